@@ -1,0 +1,63 @@
+#pragma once
+// One ODBC connection to the program's data source with the standard settings,
+// and the helper scans every user of a connection needs. Each scan runs on a
+// temporary statement that is freed before the call returns.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Odbc.h"
+#include "Value.h"
+
+namespace vexlo {
+
+class DbSession {
+public:
+    // Connects to `dsn` (the process-wide data source name when empty).
+    explicit DbSession(std::string dsn = {});
+    ~DbSession();
+    DbSession(const DbSession&) = delete;
+    DbSession& operator=(const DbSession&) = delete;
+
+    // Drops the connection and connects again to the current data source name.
+    void Reconnect();
+    [[nodiscard]] bool IsConnected() const;
+    [[nodiscard]] const odbc::Connection& Connection() const { return *conn_; }
+
+    // Runs one of the program's statements (translated to the engine's dialect);
+    // `params` fill its '?' markers. True unless preparing or executing failed.
+    bool Execute(std::string_view sql, const std::vector<Value>& params = {});
+    // Every row of a query; an empty list when it fails.
+    std::vector<Record> Query(std::string_view sql, const std::vector<Value>& params = {});
+    // The first column of the first row, if any.
+    std::optional<Value> QueryValue(std::string_view sql, const std::vector<Value>& params = {});
+    // Number of rows a count query reports; nullopt when it fails.
+    std::optional<std::int64_t> Count(std::string_view sql, const std::vector<Value>& params = {});
+
+    // Runs `work` in one transaction: committed when it returns true, rolled
+    // back when it returns false or a statement inside failed.
+    bool InTransaction(const std::function<bool()>& work);
+
+    // Next even identifier of a table (2 for an empty table).
+    std::int16_t NextId(std::string_view table);
+    bool UserExists(std::uint8_t userId);
+    std::uint8_t SmallestUserId();
+
+    // The last error message of a failed statement (for tests and tools).
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+
+private:
+    void Connect();
+
+    std::string fixedDsn_;
+    std::unique_ptr<odbc::Environment> env_;
+    std::unique_ptr<odbc::Connection> conn_;
+    std::string lastError_;
+    bool transactionFailed_ = false;
+};
+
+}  // namespace vexlo

@@ -1,0 +1,211 @@
+#include "QuenbyDB.h"
+
+#include <unistd.h>
+
+#include "DataSource.h"
+#include "NormalModeRestore.h"
+#include "ProcessState.h"
+#include "SqlDialect.h"
+#include "handheld/DesktopSoftware.h"
+
+namespace vexlo {
+
+namespace {
+bool g_firstConstructionDone = false;
+
+// Runs before the first controller connects: registers the data source on the
+// working folder's database and leaves backup mode if the last run ended in it.
+std::string PrepareFirstConstruction() {
+    if (!g_firstConstructionDone) {
+        RegisterDataSource(MainRegistrationAttributes(CQuenbyDB::WorkingFolder()));
+        RestoreNormalModeAtStartup(CQuenbyDB::WorkingFolder());
+    }
+    return {};  // connect to the process-wide data source name
+}
+}  // namespace
+
+CQuenbyDB::CQuenbyDB(std::string_view table, std::string_view defaultSuffix)
+    : table_(table), suffix_(defaultSuffix), session_(PrepareFirstConstruction()) {
+    if (!g_firstConstructionDone) {
+        CurrentUserID = session_.SmallestUserId();
+        JumpCategory = 0;
+        JumpPending = 0;
+        JumpDay = 1;
+        g_firstConstructionDone = true;
+    }
+    userOptionCount_ = 0;
+    Open(table_, suffix_);
+    handheld::StartHotSyncManager(WorkingFolder() / "res");
+}
+
+CQuenbyDB::~CQuenbyDB() = default;
+
+std::filesystem::path CQuenbyDB::WorkingFolder() {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path(".") : cwd;
+}
+
+void CQuenbyDB::ResetProcessStateForTests() {
+    g_firstConstructionDone = false;
+    DataSourceName = kMainDataSource;
+    BackupMode = false;
+    CurrentUserID = 0;
+    JumpPending = 0;
+    JumpCategory = 0;
+    JumpDay = 1;
+}
+
+void CQuenbyDB::Open(std::string_view table, std::string_view suffix) { Open(table, suffix, suffix); }
+
+void CQuenbyDB::Open(std::string_view table, std::string_view countSuffix, std::string_view selectSuffix) {
+    const std::string t(table);
+    // A failed count leaves the count as it was.
+    if (auto n = session_.Count("Select count(*) from " + t + std::string(countSuffix)))
+        count_ = static_cast<int>(*n);
+    OpenKeyset(table, selectSuffix);
+    position_ = 0;
+    if (count_ != 0) {
+        newRecord_ = false;
+        position_ = 1;
+    } else {
+        newRecord_ = true;
+    }
+}
+
+void CQuenbyDB::OpenKeyset(std::string_view table, std::string_view selectSuffix) {
+    // The cursor keeps the identities of the rows "Select * from table+suffix"
+    // returns, in its order; rows are read by identity when fetched, so a
+    // fetch sees changes made since the open, and rows added through the
+    // cursor join its end.
+    cursorTable_ = table;
+    keys_.clear();
+    for (const Record& row : session_.Query("Select rowid from " + cursorTable_ + std::string(selectSuffix)))
+        if (auto key = AsInt(row.At(0))) keys_.push_back(*key);
+}
+
+void CQuenbyDB::CommitNewRecord() {
+    if (!newRecord_) return;
+    ++count_;
+    newRecord_ = false;
+    position_ = count_;
+}
+
+std::optional<Record> CQuenbyDB::FetchRow(int position) {
+    if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
+    auto rows = session_.Query("Select * from " + cursorTable_ + " where rowid = ?", {keys_[position - 1]});
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+Record CQuenbyDB::BlankRecord() {
+    odbc::Statement stmt(session_.Connection());
+    if (!odbc::Succeeded(stmt.Run("Select * from " + cursorTable_ + " where 0"))) return Record{};
+    return Record(stmt.DescribeColumns());
+}
+
+namespace {
+std::vector<size_t> SetColumns(const Record& row) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < row.Size(); ++i)
+        if (row.IsSet(i)) out.push_back(i);
+    return out;
+}
+}  // namespace
+
+bool CQuenbyDB::AddRow(const Record& row) {
+    const auto cols = SetColumns(row);
+    if (cols.empty()) return false;
+    std::string names, markers;
+    std::vector<Value> params;
+    for (size_t i : cols) {
+        names += (names.empty() ? "" : ", ") + std::string("\"") + row.Columns()[i].name + "\"";
+        markers += markers.empty() ? "?" : ", ?";
+        params.push_back(row.At(i));
+    }
+    if (!session_.Execute("INSERT INTO " + cursorTable_ + " (" + names + ") VALUES (" + markers + ")", params))
+        return false;
+    if (auto key = session_.QueryValue("select last_insert_rowid()"))
+        if (auto k = AsInt(*key)) keys_.push_back(*k);
+    return true;
+}
+
+bool CQuenbyDB::UpdateRow(int position, const Record& row) {
+    if (position < 1 || static_cast<size_t>(position) > keys_.size()) return false;
+    const auto cols = SetColumns(row);
+    if (cols.empty()) return true;
+    std::string assignments;
+    std::vector<Value> params;
+    for (size_t i : cols) {
+        assignments += (assignments.empty() ? "\"" : ", \"") + row.Columns()[i].name + "\" = ?";
+        params.push_back(row.At(i));
+    }
+    params.emplace_back(keys_[position - 1]);
+    return session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + " WHERE rowid = ?", params);
+}
+
+void CQuenbyDB::Reconnect() { session_.Reconnect(); }
+
+bool CQuenbyDB::MoveFirst() {
+    if (count_ <= 0) return false;
+    newRecord_ = false;
+    position_ = 1;
+    return true;
+}
+
+bool CQuenbyDB::MovePrev() {
+    if (position_ <= 1) return false;
+    newRecord_ = false;
+    --position_;
+    return true;
+}
+
+bool CQuenbyDB::MoveNext() {
+    if (position_ >= count_) return false;
+    newRecord_ = false;
+    ++position_;
+    return true;
+}
+
+bool CQuenbyDB::MoveLast() {
+    if (position_ >= count_) return false;
+    newRecord_ = false;
+    position_ = count_;
+    return true;
+}
+
+void CQuenbyDB::UpdateNavButtons(PageDocument*) {}
+void CQuenbyDB::FillUserSelector(PageDocument*) {}
+
+void CQuenbyDB::OnAdd(PageElement*, PageDocument* doc) {
+    BeginNewRecord();
+    UpdateNavButtons(doc);
+}
+
+void CQuenbyDB::OnFirst(PageElement*, PageDocument* doc) {
+    if (MoveFirst()) ShowRecord(doc);
+    UpdateNavButtons(doc);
+}
+
+void CQuenbyDB::OnPrev(PageElement*, PageDocument* doc) {
+    if (MovePrev()) ShowRecord(doc);
+    UpdateNavButtons(doc);
+}
+
+void CQuenbyDB::OnNext(PageElement*, PageDocument* doc) {
+    if (MoveNext()) ShowRecord(doc);
+    UpdateNavButtons(doc);
+}
+
+void CQuenbyDB::OnLast(PageElement*, PageDocument* doc) {
+    if (MoveLast()) ShowRecord(doc);
+    UpdateNavButtons(doc);
+}
+
+void CQuenbyDB::OnPageLoad(PageDocument*, PageDocument* doc) {
+    Open(table_, suffix_);
+    FillUserSelector(doc);
+    OnFirst(nullptr, doc);
+}
+
+}  // namespace vexlo

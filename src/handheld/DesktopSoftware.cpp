@@ -1,0 +1,53 @@
+#include "DesktopSoftware.h"
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <thread>
+
+extern char** environ;
+
+namespace vexlo::handheld {
+
+std::string PlatformLibraryName(std::string_view desktopName) {
+    std::string base(desktopName);
+    if (base.size() > 4) {
+        std::string ext = base.substr(base.size() - 4);
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dll") base.resize(base.size() - 4);
+    }
+    return "lib" + base + ".so";
+}
+
+Library::Library(const std::filesystem::path& folder, std::string_view desktopName) {
+    const std::filesystem::path file = folder / PlatformLibraryName(desktopName);
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+Library::~Library() {
+    if (handle_) dlclose(handle_);
+}
+
+void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+bool StartHotSyncManager(const std::filesystem::path& resFolder) {
+    const Library condMgr(resFolder, "CondMgr.dll");
+    auto* getPath = condMgr.Function<CmGetHotSyncExecPathFn>("CmGetHotSyncExecPath");
+    if (!getPath) return false;
+    char path[260] = {0};
+    int size = 100;
+    if (getPath(path, &size) != 0 || path[0] == '\0') return false;
+    path[sizeof path - 1] = '\0';
+
+    char* argv[] = {path, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) return false;
+    // The program is not waited for; a watcher reaps it so it leaves no zombie.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+}  // namespace vexlo::handheld

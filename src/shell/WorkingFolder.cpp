@@ -1,0 +1,72 @@
+#include "WorkingFolder.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef VEXLO_DELIVERY_DIR
+#define VEXLO_DELIVERY_DIR "/usr/share/vexlo"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vexlo::shell {
+
+fs::path DefaultWorkingFolder() {
+    if (const char* home = std::getenv("VEXLO_HOME"); home && *home) return home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "vexlo";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/vexlo";
+    return fs::current_path() / "vexlo";
+}
+
+fs::path DeliveryFolder() {
+    if (const char* dir = std::getenv("VEXLO_DELIVERY"); dir && *dir) return dir;
+    return VEXLO_DELIVERY_DIR;
+}
+
+namespace {
+// Copies under a temporary name first, so a half-copied file never stands
+// under the real name.
+bool CopyNew(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    const fs::path tmp = to.string() + ".part";
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, to, ec);
+    if (ec) fs::remove(tmp);
+    return !ec;
+}
+}  // namespace
+
+PrepareResult PrepareWorkingFolder(const fs::path& workingFolder, const fs::path& deliveryFolder) {
+    PrepareResult result;
+    std::error_code ec;
+    for (const char* sub : {"res", "images"}) {
+        fs::create_directories(workingFolder / sub, ec);
+        if (ec) {
+            result.error = "Cannot create " + (workingFolder / sub).string() + ": " + ec.message();
+            return result;
+        }
+    }
+    if (!fs::is_directory(deliveryFolder, ec)) {
+        result.error = "The delivered files are missing: " + deliveryFolder.string();
+        return result;
+    }
+    for (auto it = fs::recursive_directory_iterator(deliveryFolder, ec); !ec && it != fs::end(it); it.increment(ec)) {
+        const fs::path relative = fs::relative(it->path(), deliveryFolder, ec);
+        if (ec) break;
+        const fs::path target = workingFolder / relative;
+        if (it->is_directory(ec)) {
+            fs::create_directories(target, ec);
+        } else if (!fs::exists(target, ec)) {
+            if (!CopyNew(it->path(), target, ec)) break;
+            result.copied.push_back(relative);
+        }
+        if (ec) break;
+    }
+    if (ec) {
+        result.error = "Cannot prepare the working folder " + workingFolder.string() + ": " + ec.message();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace vexlo::shell
