@@ -11,7 +11,7 @@ namespace vexlo {
 
 namespace {
 constexpr const char* kEngineDriver = "SQLite3";
-constexpr const char* kEngineDriverFallback = "libsqlite3odbc.so";
+constexpr const char* kEngineDriverFile = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // "A=1;B=2" -> pairs, keys compared without regard to case by the callers.
 std::vector<std::pair<std::string, std::string>> SplitAttributes(const std::string& attributes) {
@@ -29,12 +29,13 @@ std::vector<std::pair<std::string, std::string>> SplitAttributes(const std::stri
 }
 }  // namespace
 
-std::string DriverLibraryFor(const std::string& driverName) {
-    // Every driver name the program uses is served by the SQLite 3 driver.
+std::string DriverFor(const std::string& driverName) {
+    // Every driver name the program uses is served by the SQLite 3 driver:
+    // by its registered name when the driver manager knows it, else by file.
     (void)driverName;
     char path[1024] = {0};
     SQLGetPrivateProfileString(kEngineDriver, "Driver", "", path, sizeof path, "ODBCINST.INI");
-    return path[0] ? std::string(path) : std::string(kEngineDriverFallback);
+    return path[0] ? std::string(kEngineDriver) : std::string(kEngineDriverFile);
 }
 
 bool RegisterDataSource(const std::string& attributes) {
@@ -50,7 +51,7 @@ bool RegisterDataSource(const std::string& attributes) {
 bool RegisterDataSource(const std::string& dsn, const std::filesystem::path& databaseFile) {
     // SQLConfigDataSource does not work with this driver; write the entries directly.
     SQLSetConfigMode(ODBC_USER_DSN);
-    const std::string driver = DriverLibraryFor(kAccessDriverName);
+    const std::string driver = DriverFor(kAccessDriverName);
     if (!SQLWriteDSNToIni(dsn.c_str(), driver.c_str())) return false;
     const std::pair<const char*, std::string> entries[] = {
         {"Driver", driver},

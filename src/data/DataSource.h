@@ -9,12 +9,12 @@ namespace vexlo {
 inline constexpr const char* kMainDataSource = "KorvaneDB";
 inline constexpr const char* kBackupDataSource = "KorvaneDB_temp";
 inline constexpr const char* kDatabaseFileName = "KorvaneDB.mdb";
-// The driver name the program asks for; DriverLibraryFor() maps it to the
-// driver this platform has.
+// The driver name the program asks for; DriverFor() maps it to the driver
+// this platform has.
 inline constexpr const char* kAccessDriverName = "Microsoft Access Driver (*.mdb)";
 
-// The ODBC driver library that serves a driver name of the program.
-std::string DriverLibraryFor(const std::string& driverName);
+// The driver (registered name or library file) that serves a driver name of the program.
+std::string DriverFor(const std::string& driverName);
 
 // Registers (or re-points) a user data source on the given database file.
 // The attributes are "DSN=name;DBQ=path" as the program has always written them.

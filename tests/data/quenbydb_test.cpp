@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "TestWorkspace.h"
+#include "data/ProcessState.h"
+#include "handheld/DesktopSoftware.h"
+
+namespace vexlo {
+namespace {
+
+using testing::TestController;
+using testing::TestWorkspace;
+
+const char* kUser2Plans = " where category = 0 and UserID = 2";
+
+void AddUser(DbSession& db, int id, const std::string& name) {
+    ASSERT_TRUE(db.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (?, ?, '', 0, 78)",
+                           {std::int64_t{id}, name}));
+}
+
+void AddPlan(DbSession& db, const char* table, int day, int user, const char* date, int category = 0) {
+    ASSERT_TRUE(db.Execute(std::string("INSERT INTO ") + table + " (day, date, category, UserID) VALUES (?, ?, ?, ?)",
+                           {std::int64_t{day}, std::string(date), std::int64_t{category}, std::int64_t{user}}));
+}
+
+int DayAt(CQuenbyDB& c, int position) {
+    auto row = c.FetchRow(position);
+    return row ? static_cast<int>(row->Int("day").value_or(-1)) : -1;
+}
+
+TEST(QuenbyDB, EmptyTablePartStartsANewRecord) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    EXPECT_TRUE(c.IsNewRecord());
+    EXPECT_EQ(c.GetCount(), 0);
+    EXPECT_EQ(c.GetPosition(), 1);  // position 0, shown as the record to be added
+    EXPECT_FALSE(c.FetchRow(1));
+
+    c.CommitNewRecord();
+    EXPECT_FALSE(c.IsNewRecord());
+    EXPECT_EQ(c.GetCount(), 1);
+    EXPECT_EQ(c.GetPosition(), 1);
+    c.CommitNewRecord();  // flag clear: nothing changes
+    EXPECT_EQ(c.GetCount(), 1);
+    EXPECT_EQ(c.GetPosition(), 1);
+}
+
+TEST(QuenbyDB, ReopeningOnNoRowsAfterDataEntersNewRecordMode) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    AddPlan(c.Session(), "DailyUpperBodyDB", 1, 2, "2026-01-01");
+    AddPlan(c.Session(), "DailyUpperBodyDB", 5, 2, "2026-01-05");
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+    EXPECT_EQ(c.GetCount(), 2);
+    EXPECT_EQ(c.GetPosition(), 1);
+    EXPECT_FALSE(c.IsNewRecord());
+    EXPECT_EQ(DayAt(c, 2), 5);
+
+    c.Open("DailyUpperBodyDB", " where category = 1 and UserID = 2");
+    EXPECT_TRUE(c.IsNewRecord());
+    EXPECT_EQ(c.GetCount(), 0);
+    EXPECT_EQ(c.GetPosition(), 1);
+}
+
+TEST(QuenbyDB, NextIdIsTheNextEvenNumber) {
+    TestWorkspace ws;
+    TestController c("IrrMeasDB", " where UserID = 1");
+    EXPECT_EQ(c.NextId(), 2);  // empty table
+    const std::pair<int, int> cases[] = {{7, 8}, {8, 10}, {31, 32}};
+    for (const auto& [max, next] : cases) {
+        ASSERT_TRUE(c.Execute("Delete * from IrrMeasDB"));
+        ASSERT_TRUE(c.Execute("INSERT INTO IrrMeasDB (ID, UserID) VALUES (?, 1)", {std::int64_t{max}}));
+        EXPECT_EQ(c.NextId(), next) << "after a maximum of " << max;
+    }
+}
+
+TEST(QuenbyDB, ExecuteReportsOnlyRealFailures) {
+    TestWorkspace ws;
+    TestController c("UserDB", " ");
+    EXPECT_TRUE(c.Execute("Delete * from UserDB where ID = 200"));  // matches nothing
+    EXPECT_FALSE(c.Execute("Delete * from NoSuchTable"));
+    EXPECT_FALSE(c.Execute("this is not SQL"));
+}
+
+TEST(QuenbyDB, TextFromOutsideNeverChangesAStatement) {
+    TestWorkspace ws;
+    TestController c("UserDB", " ");
+    const std::string hostile = "O'Brien'); Delete * from UserDB; --";
+    AddUser(c.Session(), 2, "Keeper");
+    AddUser(c.Session(), 4, hostile);
+    c.Open("UserDB", " order by ID");
+    ASSERT_EQ(c.GetCount(), 2);
+    EXPECT_EQ(c.FetchRow(2)->Text("UserName"), hostile);
+    EXPECT_EQ(c.FetchRow(1)->Text("UserName"), "Keeper");
+}
+
+TEST(QuenbyDB, CursorRowsFollowWritesLikeTheTableDoes) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    AddPlan(c.Session(), "DailyUpperBodyDB", 3, 2, "2026-01-03");
+    AddPlan(c.Session(), "DailyUpperBodyDB", 1, 2, "2026-01-01");
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+
+    // An update shows on the next fetch of that position.
+    Record changes = c.BlankRecord();
+    changes.Set("note", std::string("heavy day"));
+    ASSERT_TRUE(c.UpdateRow(2, changes));
+    auto row = c.FetchRow(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Text("note"), "heavy day");
+    EXPECT_EQ(row->Int("day"), 1);
+    EXPECT_EQ(row->Text("date"), "2026-01-01");  // columns not set are left alone
+
+    // A row added through the cursor joins its end.
+    c.BeginNewRecord();
+    c.CommitNewRecord();
+    Record added = c.BlankRecord();
+    added.Set("day", std::int64_t{5});
+    added.Set("category", std::int64_t{0});
+    added.Set("UserID", std::int64_t{2});
+    ASSERT_TRUE(c.AddRow(added));
+    EXPECT_EQ(c.GetCount(), 3);
+    EXPECT_EQ(c.GetPosition(), 3);
+    EXPECT_EQ(DayAt(c, 3), 5);
+
+    // A row deleted since the open can no longer be fetched.
+    ASSERT_TRUE(c.Execute("Delete * from DailyUpperBodyDB where day = 3"));
+    EXPECT_FALSE(c.FetchRow(1));
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+    EXPECT_EQ(c.GetCount(), 2);
+    EXPECT_EQ(DayAt(c, 1), 1);
+}
+
+TEST(QuenbyDB, DayLookupsAgreeWithTheCursorOrder) {
+    TestWorkspace ws;
+    TestController c("DailyAerobicsDB", kUser2Plans);
+    // Rows arrive out of day order, interleaved with other users and the
+    // actual category, with deletes in between.
+    const int days[] = {9, 2, 30, 4, 16, 11};
+    for (int d : days) {
+        AddPlan(c.Session(), "DailyAerobicsDB", d, 2, "2026-01-01");
+        AddPlan(c.Session(), "DailyAerobicsDB", d + 1, 3, "2026-01-01");
+        AddPlan(c.Session(), "DailyAerobicsDB", d, 2, "2026-01-01", 1);
+    }
+    ASSERT_TRUE(c.Execute("Delete * from DailyAerobicsDB where day = 30"));
+    AddPlan(c.Session(), "DailyAerobicsDB", 23, 2, "2026-01-01");
+    c.Open("DailyAerobicsDB", kUser2Plans);
+    ASSERT_EQ(c.GetCount(), 6);
+    for (int d : {9, 2, 4, 16, 11, 23}) {
+        const int pos = c.FindDayPosition("DailyAerobicsDB", d, 0, 2);
+        EXPECT_EQ(DayAt(c, pos), d);
+        int rowPos = 0;
+        ASSERT_TRUE(c.FindDayRow("DailyAerobicsDB", d, rowPos, kUser2Plans));
+        EXPECT_EQ(rowPos, pos);
+    }
+    EXPECT_EQ(c.FindDayPosition("DailyAerobicsDB", 30, 0, 2), -1);
+    int below = 0;
+    EXPECT_FALSE(c.FindDayRow("DailyAerobicsDB", 15, below, kUser2Plans));
+    EXPECT_EQ(DayAt(c, below), 11);  // the greatest day below 15
+    EXPECT_FALSE(c.FindDayRow("DailyAerobicsDB", 1, below, kUser2Plans));
+    EXPECT_EQ(below, -1);
+}
+
+TEST(QuenbyDB, NavigationDefaultsMoveAndShow) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    for (int d : {1, 5, 10}) AddPlan(c.Session(), "DailyUpperBodyDB", d, 2, "2026-01-01");
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+
+    c.OnLast(nullptr, nullptr);
+    EXPECT_EQ(c.GetPosition(), 3);
+    EXPECT_EQ(c.shown, 1);
+    c.OnLast(nullptr, nullptr);  // already at the last record: not shown again
+    c.OnNext(nullptr, nullptr);
+    EXPECT_EQ(c.shown, 1);
+
+    c.OnAdd(nullptr, nullptr);
+    EXPECT_TRUE(c.IsNewRecord());
+    EXPECT_EQ(c.GetPosition(), 4);  // beyond the count: Next and Last are off
+    c.OnPrev(nullptr, nullptr);
+    EXPECT_FALSE(c.IsNewRecord());
+    EXPECT_EQ(c.GetPosition(), 2);
+    c.OnFirst(nullptr, nullptr);
+    EXPECT_EQ(c.GetPosition(), 1);
+    c.OnPrev(nullptr, nullptr);
+    EXPECT_EQ(c.GetPosition(), 1);
+    EXPECT_EQ(c.shown, 3);
+}
+
+TEST(QuenbyDB, FirstConstructionRegistersTheWorkingFolderAndChoosesTheUser) {
+    TestWorkspace ws;
+    RegisterDataSource(MainRegistrationAttributes(ws.Folder()));
+    {
+        DbSession db;
+        AddUser(db, 4, "Fourth");
+        AddUser(db, 3, "Third");
+    }
+    // Start again from another working folder holding its own database.
+    const auto other = ws.Root() / "elsewhere";
+    std::filesystem::create_directories(other / "res");
+    std::filesystem::copy_file(VEXLO_TEST_DELIVERED_DB, other / "res" / kDatabaseFileName);
+    std::filesystem::current_path(other);
+    CQuenbyDB::ResetProcessStateForTests();
+    JumpDay = 9;
+
+    TestController c("UserDB", " ");
+    EXPECT_EQ(DataSourceFile(kMainDataSource), other / "res" / kDatabaseFileName);
+    EXPECT_EQ(c.GetCount(), 0);  // the other folder's database has no users
+    EXPECT_EQ(CurrentUserID, 0);
+    EXPECT_EQ(JumpDay, 1);
+
+    std::filesystem::current_path(ws.Folder());
+    CQuenbyDB::ResetProcessStateForTests();
+    TestController back("UserDB", " ");
+    EXPECT_EQ(CurrentUserID, 3);
+    EXPECT_TRUE(back.UserExists(4));
+    EXPECT_FALSE(back.UserExists(5));
+    EXPECT_EQ(back.SmallestUserId(), 3);
+}
+
+TEST(QuenbyDB, ReconnectFollowsTheDataSourceName) {
+    TestWorkspace ws;
+    TestController c("UserDB", " ");
+    AddUser(c.Session(), 2, "Normal");
+    const auto archive = ws.Root() / "archive.mdb";
+    std::filesystem::copy_file(VEXLO_TEST_DELIVERED_DB, archive);
+    ASSERT_TRUE(RegisterDataSource(std::string("DSN=") + kBackupDataSource + ";DBQ=" + archive.string()));
+
+    DataSourceName = kBackupDataSource;
+    c.Reconnect();
+    c.Open("UserDB", " ");
+    EXPECT_EQ(c.GetCount(), 0);
+
+    // Viewing another archive re-points the same data source.
+    const auto archive2 = ws.Root() / "archive2.mdb";
+    std::filesystem::copy_file(ws.Folder() / "res" / kDatabaseFileName, archive2);
+    ASSERT_TRUE(RegisterDataSource(std::string("DSN=") + kBackupDataSource + ";DBQ=" + archive2.string()));
+    c.Reconnect();
+    c.Open("UserDB", " ");
+    EXPECT_EQ(c.GetCount(), 1);
+
+    DataSourceName = kMainDataSource;
+    c.Reconnect();
+    AddUser(c.Session(), 4, "Normal too");
+    c.Open("UserDB", " ");
+    EXPECT_EQ(c.GetCount(), 2);
+    EXPECT_TRUE(RemoveDataSource(kBackupDataSource));
+    EXPECT_TRUE(DataSourceFile(kBackupDataSource).empty());
+}
+
+TEST(QuenbyDB, FailedTransactionLeavesNothingChanged) {
+    TestWorkspace ws;
+    TestController c("UserDB", " ");
+    AddUser(c.Session(), 2, "Stays");
+    const bool ok = c.Session().InTransaction([&] {
+        c.Execute("Delete * from UserDB where ID = 2");
+        return c.Execute("Delete * from NoSuchTable");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(c.UserExists(2));
+    EXPECT_TRUE(c.Session().InTransaction([&] { return c.Execute("Delete * from UserDB where ID = 2"); }));
+    EXPECT_FALSE(c.UserExists(2));
+}
+
+TEST(HandheldSoftware, LibraryNamesMapToThisPlatform) {
+    EXPECT_EQ(handheld::PlatformLibraryName("CondMgr.dll"), "libCondMgr.so");
+    EXPECT_EQ(handheld::PlatformLibraryName("HsApi.DLL"), "libHsApi.so");
+    EXPECT_EQ(handheld::PlatformLibraryName("Instaide"), "libInstaide.so");
+}
+
+TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
+    TestWorkspace ws;
+    const auto res = ws.Folder() / "res";
+    {
+        TestController none("UserDB", " ");  // no stand-in installed: nothing is started
+        EXPECT_FALSE(handheld::StartHotSyncManager(res));
+    }
+    for (const char* file : {"libCondMgr.so", "HotSync"})
+        std::filesystem::copy_file(std::filesystem::path(VEXLO_TEST_DELIVERY_RES) / file, res / file);
+
+    TestController first("UserDB", " ");
+    TestController second("ExSetupDB", " ");
+    // The manager records every start; the second finds the first running.
+    std::string log;
+    for (int i = 0; i < 100 && log.find("already running") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(res / "HotSync.log");
+        log.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(log.find("started"), std::string::npos) << log;
+    EXPECT_NE(log.find("already running"), std::string::npos) << log;
+    std::ofstream(res / "HotSync.close").put('\n');
+    for (int i = 0; i < 100 && log.find("stopped") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(res / "HotSync.log");
+        log.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vexlo

@@ -1,0 +1,51 @@
+#include "shell/WorkingFolder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vexlo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(WorkingFolder, FirstRunCopiesTheDeliveryAndLaterRunsKeepTheUsersFiles) {
+    char pattern[] = "/tmp/vexlo-wf-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path delivery = root / "delivery", work = root / "home" / "work";
+    fs::create_directories(delivery / "res");
+    fs::create_directories(delivery / "images");
+    std::ofstream(delivery / "res" / "KorvaneDB.mdb") << "delivered";
+    std::ofstream(delivery / "images" / "not.jpg") << "picture";
+
+    auto first = PrepareWorkingFolder(work, delivery);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.copied.size(), 2u);
+    EXPECT_EQ(Read(work / "res" / "KorvaneDB.mdb"), "delivered");
+
+    // The user's database and a deleted placeholder: only the placeholder comes back.
+    std::ofstream(work / "res" / "KorvaneDB.mdb") << "the user's data";
+    fs::remove(work / "images" / "not.jpg");
+    auto second = PrepareWorkingFolder(work, delivery);
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.copied, std::vector<fs::path>{fs::path("images/not.jpg")});
+    EXPECT_EQ(Read(work / "res" / "KorvaneDB.mdb"), "the user's data");
+    EXPECT_FALSE(fs::exists(work / "res" / "KorvaneDB.mdb.part"));
+
+    auto missing = PrepareWorkingFolder(work, root / "nowhere");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("nowhere"), std::string::npos);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vexlo::shell
