@@ -61,6 +61,8 @@ bool RegisterDataSource(const std::string& dsn, const std::filesystem::path& dat
         {"LongNames", "0"},
         {"ShortNames", "0"},
         {"NoWCHAR", "1"},
+        {"JournalMode", "WAL"},
+        {"SyncPragma", "NORMAL"},
     };
     for (const auto& [key, value] : entries) {
         if (!SQLWritePrivateProfileString(dsn.c_str(), key, value.c_str(), "ODBC.INI")) return false;
