@@ -1,0 +1,75 @@
+#include "platform/CommandLine.h"
+
+#include <string_view>
+
+namespace vexlo::platform {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Handles "--name VALUE" and "--name=VALUE"; true when arg was this option.
+bool TakeOption(std::string_view name, const std::vector<std::string>& args, std::size_t& i,
+                std::optional<std::string>& value, std::string& error) {
+    std::string_view arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = std::string(name) + " needs a value";
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        std::string_view v = arg.substr(name.size() + 1);
+        if (v.empty()) {
+            error = std::string(name) + " needs a value";
+        } else {
+            value = std::string(v);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size() && line.error.empty(); ++i) {
+        if (TakeOption("--screenshot", args, i, line.screenshotFile, line.error)) continue;
+        if (TakeOption("--page", args, i, line.pageName, line.error)) continue;
+        const std::string& arg = args[i];
+        if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
+            std::string_view word = std::string_view(arg).substr(1);
+            if (EqualsIgnoringCase(word, "ShellMin")) {
+                line.shellMin = true;
+                continue;
+            }
+            if (EqualsIgnoringCase(word, "Embedding")) {
+                line.embedding = true;
+                continue;
+            }
+            if (EqualsIgnoringCase(word, "Automation")) {
+                line.automation = true;
+                continue;
+            }
+        }
+        line.others.push_back(arg);
+    }
+    return line;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    return ParseCommandLine(args);
+}
+
+}  // namespace vexlo::platform

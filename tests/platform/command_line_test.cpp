@@ -1,0 +1,95 @@
+#include "platform/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexlo::platform {
+namespace {
+
+struct Expected {
+    bool shellMin = false;
+    bool embedding = false;
+    bool automation = false;
+    std::vector<std::string> others;
+};
+
+TEST(CommandLineTest, FlagsNeedALeadingSlashOrDashAndIgnoreLetterCase) {
+    const struct {
+        std::vector<std::string> args;
+        Expected expected;
+    } cases[] = {
+        {{}, {false, false, false, {}}},
+        {{"/ShellMin"}, {true, false, false, {}}},
+        {{"-shellmin"}, {true, false, false, {}}},
+        {{"/SHELLMIN"}, {true, false, false, {}}},
+        {{"ShellMin"}, {false, false, false, {"ShellMin"}}},                // the bare word is not the flag
+        {{"--ShellMin"}, {false, false, false, {"--ShellMin"}}},
+        {{"/ShellMinX"}, {false, false, false, {"/ShellMinX"}}},
+        {{"/Shell", "Min"}, {false, false, false, {"/Shell", "Min"}}},
+        {{"\\ShellMin"}, {false, false, false, {"\\ShellMin"}}},
+        {{"/Embedding"}, {false, true, false, {}}},
+        {{"-EMBEDDING"}, {false, true, false, {}}},
+        {{"/automation"}, {false, false, true, {}}},
+        {{"Automation", "Embedding"}, {false, false, false, {"Automation", "Embedding"}}},
+        {{"/", "-"}, {false, false, false, {"/", "-"}}},
+        {{"-Automation", "/shellMIN", "file.vx"}, {true, false, true, {"file.vx"}}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        CommandLine line = ParseCommandLine(c.args);
+        EXPECT_TRUE(line.ok()) << line.error;
+        EXPECT_EQ(line.shellMin, c.expected.shellMin);
+        EXPECT_EQ(line.embedding, c.expected.embedding);
+        EXPECT_EQ(line.automation, c.expected.automation);
+        EXPECT_EQ(line.automationServer(), c.expected.embedding || c.expected.automation);
+        EXPECT_EQ(line.others, c.expected.others);
+        EXPECT_FALSE(line.screenshotFile);
+        EXPECT_FALSE(line.pageName);
+    }
+}
+
+TEST(CommandLineTest, ScreenshotAndPageOptionsTakeAValue) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> screenshot;
+        std::optional<std::string> page;
+        bool ok;
+        bool shellMin;
+    } cases[] = {
+        {{"--screenshot", "/tmp/a.png"}, "/tmp/a.png", std::nullopt, true, false},
+        {{"--screenshot=/tmp/b c.png"}, "/tmp/b c.png", std::nullopt, true, false},
+        {{"--page", "UserSetup.htm", "/ShellMin"}, std::nullopt, "UserSetup.htm", true, true},
+        {{"--page=Daily.htm", "--screenshot", "-shellmin"}, "-shellmin", "Daily.htm", true, false},  // a value, not a flag
+        {{"--screenshot"}, std::nullopt, std::nullopt, false, false},
+        {{"--page", ""}, std::nullopt, std::nullopt, false, false},
+        {{"--page="}, std::nullopt, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.ok(), c.ok) << line.error;
+        EXPECT_EQ(line.screenshotFile, c.screenshot);
+        EXPECT_EQ(line.pageName, c.page);
+        EXPECT_EQ(line.shellMin, c.shellMin);
+    }
+    // Our own options are spelled exactly.
+    CommandLine upper = ParseCommandLine({"--SCREENSHOT", "x.png"});
+    EXPECT_FALSE(upper.screenshotFile);
+    EXPECT_EQ(upper.others, (std::vector<std::string>{"--SCREENSHOT", "x.png"}));
+}
+
+TEST(CommandLineTest, ArgvFormSkipsTheProgramName) {
+    const char* argv[] = {"/usr/bin/vexlo", "/shellmin", "--page", "Tips.htm"};
+    CommandLine line = ParseCommandLine(4, argv);
+    EXPECT_TRUE(line.shellMin);
+    EXPECT_EQ(line.pageName, "Tips.htm");
+    EXPECT_TRUE(line.others.empty());
+}
+
+}  // namespace
+}  // namespace vexlo::platform
