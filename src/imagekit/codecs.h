@@ -1,0 +1,61 @@
+// Reading and writing picture files.
+//
+// Decoders: BMP, JPEG, PNG, TIFF, TGA and PCX. Encoders: JPEG and BMP.
+// Every decoder works on bytes in memory, checks each length and offset against the data it
+// was given, and refuses pictures above DecodeOptions::max_pixels before allocating them.
+// Transparency is not kept: PNG and TIFF alpha is flattened onto white; the fourth byte of
+// 32-bit BMP, TGA and PCX pixels is ignored.
+#pragma once
+
+#include "image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace imagekit {
+
+enum class Format { Bmp, Jpeg, Png, Tiff, Tga, Pcx };
+
+// The decoder chosen by a file name's extension, compared without regard to case:
+// BMP; JPG, JPEG, JPE, JFIF; PNG; TIF, TIFF; TGA; PCX. Anything else has none.
+std::optional<Format> format_from_extension(const std::filesystem::path& path);
+
+struct DecodeOptions {
+    std::int64_t max_pixels = kMaxPixels;
+};
+
+// Files larger than this are refused without being read.
+inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
+
+Result<Image> decode(std::span<const std::uint8_t> data, Format format,
+                     const DecodeOptions& options = {});
+
+// Reads the file and decodes it with the decoder its extension selects.
+Result<Image> load(const std::filesystem::path& path, const DecodeOptions& options = {});
+// Reads the file and decodes it as the given format, whatever its name.
+Result<Image> load(const std::filesystem::path& path, Format format,
+                   const DecodeOptions& options = {});
+
+// The whole content of a file of at most kMaxFileBytes bytes.
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+
+inline constexpr int kDefaultJpegQuality = 90;
+
+// Baseline JPEG; 24-bit pictures as colour, pictures whose palette is grey as greyscale,
+// other paletted pictures as colour.
+Result<std::vector<std::uint8_t>> encode_jpeg(const Image& image, int quality = kDefaultJpegQuality);
+Status save_jpeg(const Image& image, const std::filesystem::path& path,
+                 int quality = kDefaultJpegQuality);
+
+// Uncompressed Windows bitmap (BITMAPINFOHEADER) at the picture's own depth, rows stored
+// bottom row first as the format wants; paletted pictures carry their whole palette.
+Result<std::vector<std::uint8_t>> encode_bmp(const Image& image);
+Status save_bmp(const Image& image, const std::filesystem::path& path);
+
+// Writes bytes to a file, replacing it.
+Status write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace imagekit

@@ -1,0 +1,64 @@
+// The 8-bit palette bitmap a photo is reduced to for the handheld organiser.
+//
+// The handheld screen is 160 x 160 pixels and a handheld record holds at most 64,000 bytes of
+// pixels. A photo is first tried at its full size; when its pixels take more than that, it is
+// fitted into 160 x 160 (keeping the aspect ratio) and tried again.
+#pragma once
+
+#include "image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace imagekit {
+
+inline constexpr int kHandheldScreenSide = 160;
+inline constexpr std::int64_t kMaxHandheldBitsSize = 64000;
+// Quantiser settings for the handheld bitmap.
+inline constexpr unsigned kHandheldColours = 256;
+inline constexpr unsigned kHandheldColourBits = 7;
+
+struct HandheldBitmap {
+    int width = 0;
+    int height = 0;
+    int width_bytes = 0;      // bytes per pixel row, padded to a multiple of 4
+    int planes = 1;
+    int bits_per_pixel = 8;
+    std::vector<std::uint8_t> bits;  // width_bytes * height * planes bytes, top row first
+    std::string palette;             // "%d,%d,%d," (red, green, blue) per palette entry, in order
+
+    std::int64_t bits_size() const { return std::int64_t{width_bytes} * height * planes; }
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The size a picture is given on the second attempt, in integer arithmetic:
+// w' = 160 * w / h; if w' > 160 then h' = 160 * 160 / w' and w' = 160, otherwise h' = 160.
+// Extreme shapes give a zero side, which no picture can be resampled to.
+Size fit_to_handheld_screen(int width, int height);
+
+// The picture at 24 bits per pixel, quantised to at most 256 colours with 7 significant bits
+// per channel, the colour table set into a 256-entry table whose unused entries are all 0xFF
+// bytes, and the picture reduced to 8 bits per pixel by error diffusion against that table.
+Result<Image> reduce_to_handheld_palette(const Image& picture);
+
+// The palette text of a picture: "%d,%d,%d," (red, green, blue) for each entry, in order.
+std::string palette_text(std::span<const PaletteEntry> palette);
+
+// Makes the handheld bitmap of a picture with the two attempts described above. Each
+// attempt writes the 8-bit Windows bitmap to scratch_bmp and reads the row layout back
+// from that file. An attempt that cannot take 64,000 bytes or less is skipped without
+// reducing the picture: its size alone decides that. Errors: TooLarge when even the fitted
+// picture needs more than 64,000 bytes; InvalidArgument when the fitted size has a zero side;
+// WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
+Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
+                                            const std::filesystem::path& scratch_bmp);
+
+}  // namespace imagekit
