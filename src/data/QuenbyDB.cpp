@@ -7,22 +7,26 @@
 #include "ProcessState.h"
 #include "SqlDialect.h"
 #include "handheld/DesktopSoftware.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
 namespace {
+bool g_processPrepared = false;
 bool g_firstConstructionDone = false;
 
-// Runs before the first controller connects: registers the data source on the
-// working folder's database and leaves backup mode if the last run ended in it.
 std::string PrepareFirstConstruction() {
-    if (!g_firstConstructionDone) {
-        RegisterDataSource(MainRegistrationAttributes(CQuenbyDB::WorkingFolder()));
-        RestoreNormalModeAtStartup(CQuenbyDB::WorkingFolder());
-    }
+    CQuenbyDB::PrepareProcess();
     return {};  // connect to the process-wide data source name
 }
 }  // namespace
+
+void CQuenbyDB::PrepareProcess() {
+    if (g_processPrepared) return;
+    RegisterDataSource(MainRegistrationAttributes(WorkingFolder()));
+    RestoreNormalModeAtStartup(WorkingFolder());
+    g_processPrepared = true;
+}
 
 CQuenbyDB::CQuenbyDB(std::string_view table, std::string_view defaultSuffix)
     : table_(table), suffix_(defaultSuffix), session_(PrepareFirstConstruction()) {
@@ -47,6 +51,7 @@ std::filesystem::path CQuenbyDB::WorkingFolder() {
 }
 
 void CQuenbyDB::ResetProcessStateForTests() {
+    g_processPrepared = false;
     g_firstConstructionDone = false;
     DataSourceName = kMainDataSource;
     BackupMode = false;
@@ -174,8 +179,30 @@ bool CQuenbyDB::MoveLast() {
     return true;
 }
 
-void CQuenbyDB::UpdateNavButtons(PageDocument*) {}
-void CQuenbyDB::FillUserSelector(PageDocument*) {}
+void CQuenbyDB::UpdateNavButtons(PageDocument* doc) {
+    if (!doc) return;
+    const bool back = GetPosition() > 1;
+    const bool forward = GetPosition() < GetCount();
+    doc->EnableImageButton("First", back);
+    doc->EnableImageButton("Prev", back);
+    doc->EnableImageButton("Next", forward);
+    doc->EnableImageButton("Last", forward);
+}
+
+void CQuenbyDB::FillUserSelector(PageDocument* doc) {
+    userOptionCount_ = 0;
+    if (doc && doc->Exists("AllUserCtrl")) {
+        const auto users = session_.Query("Select * from UserDB");
+        doc->ClearSelect("AllUserCtrl");
+        for (const Record& user : users) {
+            const auto id = AsInt(user.At(0));
+            if (!id) continue;
+            doc->AddUserOption(AsText(user.At(1)).substr(0, 50), static_cast<int>(*id), false);
+            ++userOptionCount_;
+        }
+    }
+    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+}
 
 void CQuenbyDB::OnAdd(PageElement*, PageDocument* doc) {
     BeginNewRecord();

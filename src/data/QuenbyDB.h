@@ -122,6 +122,10 @@ public:
     [[nodiscard]] const std::string& Suffix() const { return suffix_; }
     void SetSuffix(std::string_view suffix) { suffix_ = suffix; }
 
+    // Registers the data source on the working folder's database and leaves
+    // backup mode if the last run ended in it; once per process, before the
+    // first connection (the first controller's construction runs it).
+    static void PrepareProcess();
     // The working folder the program was started in (its res/ holds the database).
     static std::filesystem::path WorkingFolder();
     // Forgets that the first construction happened (tests start a fresh process state).

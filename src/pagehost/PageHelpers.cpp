@@ -31,18 +31,6 @@ int MealExtId(int a, int b, int c, int d) { return ((a * 256 + b) * 2 + c) * 2 +
 
 int MealPortionId(int a, int b, int c) { return (a * 256 + b) * 2 + c; }
 
-int TextAreaRows(std::string_view text) {
-    const int length = static_cast<int>(text.size());
-    int breaks = 0;
-    for (char ch : text) breaks += ch == '\n';
-    return breaks + 1 + (length - breaks - 1) / 65;  // truncates toward zero
-}
-
-std::string UserOptionText(std::string_view name, bool keepFullName) {
-    if (keepFullName || name.size() < 21) return std::string(name);
-    return std::string(name.substr(0, 15)) + "..";
-}
-
 std::vector<OptionItem> DayOfMonthOptions(int year, int month) {
     std::vector<OptionItem> days;
     const int count = DaysInMonth(year, month < 1 || month > 12 ? 1 : month);

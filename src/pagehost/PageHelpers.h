@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PageDocument.h"
 #include "data/ProgramClock.h"
 
 namespace vexlo {
@@ -32,19 +33,6 @@ int MealExtId(int a, int b, int c, int d);
 // Identifier of a meal portions row: user a owns a*512 ... a*512+511.
 int MealPortionId(int a, int b, int c);
 
-// Rows a text area shows for a text: one per line, plus one for every further
-// 65 characters.
-int TextAreaRows(std::string_view text);
-
-// The text the user selector shows for a name: names of 21 characters or more
-// are cut to 15 followed by "..", unless the full name is asked for.
-std::string UserOptionText(std::string_view name, bool keepFullName);
-
-struct OptionItem {
-    std::string text;
-    std::string value;
-    friend bool operator==(const OptionItem&, const OptionItem&) = default;
-};
 // The day-of-month options for a month: "01" (value "1") ... in order.
 std::vector<OptionItem> DayOfMonthOptions(int year, int month);
 // The status options of a log page: plan (category 0) or actual (1).

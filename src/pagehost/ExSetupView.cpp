@@ -1,0 +1,412 @@
+#include "ExSetupView.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ExSetupSink.h"
+#include "PageForms.h"
+#include "PageHelpers.h"
+#include "Resources.h"
+#include "ScriptText.h"
+#include "data/QuenbyDB.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
+namespace vexlo {
+
+namespace {
+CExSetupView* g_view = nullptr;
+std::filesystem::path g_extraPages;
+
+constexpr const char* kModuleName = "Vexlo.exe";
+constexpr const char* kImagesHost = "images";
+constexpr const char* kZoomKey = "Software\\Microsoft\\Internet Explorer\\Zoom";
+constexpr double kZoomLevels[] = {0.7, 0.85, 1.0, 1.2, 1.45};
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + JsString(items[i]);
+    return out + "]";
+}
+
+std::string WiringScript() {
+    std::string selects = "{";
+    bool first = true;
+    for (const auto& [form, names] : WatchedSelects()) {
+        selects += (first ? "" : ",") + JsString(form) + ":" + JsonList(names);
+        first = false;
+    }
+    selects += "}";
+    return "__vx.wire(" + JsonList(WiringFormOrder()) + "," + JsonList(WiredButtonNames()) + "," +
+           std::to_string(kImageOnlyButtons) + "," + selects + ")";
+}
+
+std::string FirstFormScript() {
+    return "(function(l){for(const f of l) if(__vx.exists(f)) return f; return '';})(" +
+           JsonList(DispatchFormOrder()) + ")";
+}
+
+// A picture from the working folder's images/, never served from a cache so
+// that a picture stored again under the same name shows its new content.
+void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
+    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+    std::string data;
+    if (plain) {
+        std::ifstream in(CQuenbyDB::WorkingFolder() / "images" / name, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        if (in) data = buffer.str();
+    }
+    if (data.empty()) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No picture %s", name.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
+    webkit_uri_scheme_response_set_content_type(response, MimeTypeFor(name).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void ServeResource(WebKitURISchemeRequest* request, gpointer) {
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+    std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    std::string path = uri ? g_uri_get_path(uri) : "";
+    if (uri) g_uri_unref(uri);
+    char* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
+    path = unescaped ? unescaped : "";
+    g_free(unescaped);
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+
+    if (EqualsNoCase(host, kImagesHost)) {
+        ServeImage(request, path);
+        return;
+    }
+    std::optional<Resource> resource;
+    if (!g_extraPages.empty() && path.find("..") == std::string::npos) {
+        std::ifstream in(g_extraPages / path, std::ios::binary);
+        if (in) {
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            const std::string data = buffer.str();
+            resource = Resource{g_bytes_new(data.data(), data.size()), MimeTypeFor(path)};
+        }
+    }
+    if (!resource) resource = FindResource(path);
+    if (!resource) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No resource %s", path.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(resource->bytes)),
+                                     resource->mimeType.c_str());
+    g_object_unref(stream);
+    g_bytes_unref(resource->bytes);
+}
+
+std::string StringProperty(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    std::string out;
+    if (v && !jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+        char* s = jsc_value_to_string(v);
+        out = s;
+        g_free(s);
+    }
+    if (v) g_object_unref(v);
+    return out;
+}
+
+int IntProperty(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    const int out = v && jsc_value_is_number(v) ? jsc_value_to_int32(v) : -1;
+    if (v) g_object_unref(v);
+    return out;
+}
+}  // namespace
+
+struct CExSetupView::PageEvent {
+    enum Kind { Ready, Click, Change, Leave, Ping } kind = Ping;
+    int token = -1;
+    std::string name;
+    bool image = false;
+    WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
+};
+
+struct ViewSignals {
+    static void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<CExSetupView*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        const std::string type = StringProperty(value, "t");
+        CExSetupView::PageEvent event;
+        if (type == "ready") event.kind = CExSetupView::PageEvent::Ready;
+        else if (type == "click") event.kind = CExSetupView::PageEvent::Click;
+        else if (type == "change") event.kind = CExSetupView::PageEvent::Change;
+        else if (type == "ping") event.token = IntProperty(value, "n");
+        else return;
+        event.token = IntProperty(value, "token");
+        event.name = StringProperty(value, "name");
+        event.image = StringProperty(value, "image") == "true";
+        self->Enqueue(std::move(event));
+    }
+
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+        return static_cast<CExSetupView*>(data)->DecideNavigation(decision);
+    }
+
+    static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        static_cast<CExSetupView*>(data)->OnLoadChanged(event);
+    }
+
+    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+        const std::string text = webkit_script_dialog_get_message(dialog);
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+            case WEBKIT_SCRIPT_DIALOG_ALERT:
+                platform::MessageBox(text, platform::MB_OK | platform::MB_ICONWARNING);
+                break;
+            case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+                // The page's controller has already dealt with unsaved changes.
+                webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+                break;
+            case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                webkit_script_dialog_confirm_set_confirmed(
+                    dialog, platform::MessageBox(text, platform::MB_OKCANCEL | platform::MB_ICONQUESTION) ==
+                                platform::IDOK);
+                break;
+            default:
+                break;
+        }
+        return TRUE;
+    }
+
+    static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+        return TRUE;  // no context menu on any page
+    }
+
+    // Escape does nothing; with Control only cut, copy, paste and undo reach
+    // the page (so Ctrl+P, Ctrl+N and the like do nothing).
+    static gboolean KeyPress(GtkWidget*, GdkEventKey* key, gpointer) {
+        if (key->keyval == GDK_KEY_Escape) return TRUE;
+        if (key->state & GDK_CONTROL_MASK) {
+            switch (gdk_keyval_to_lower(key->keyval)) {
+                case GDK_KEY_c: case GDK_KEY_v: case GDK_KEY_x: case GDK_KEY_z:
+                    return FALSE;
+                default:
+                    return TRUE;
+            }
+        }
+        return FALSE;
+    }
+};
+
+CExSetupView::CExSetupView() {
+    static bool schemeRegistered = false;
+    WebKitWebContext* context = webkit_web_context_get_default();
+    if (!schemeRegistered) {
+        webkit_web_context_register_uri_scheme(context, "res", ServeResource, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), "res");
+        schemeRegistered = true;
+    }
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string bridge = BridgeScript();
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, "script-message-received::vexlo", G_CALLBACK(ViewSignals::ScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler(content, "vexlo");
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_object_ref_sink(view_);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_zoom_text_only(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    const GdkRGBA background{1.0, 128.0 / 255.0, 128.0 / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &background);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(ViewSignals::DecidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(ViewSignals::LoadChanged), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(ViewSignals::ScriptDialog), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(ViewSignals::ContextMenu), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(ViewSignals::KeyPress), this);
+
+    document_ = std::make_unique<WebPageDocument>(view_);
+    platform::SetBeforeMessageBox([this] {
+        if (document_) document_->Flush();
+    });
+    g_view = this;
+}
+
+CExSetupView::~CExSetupView() {
+    if (savedZoom_ && *savedZoom_ != 2) SetZoom(*savedZoom_);
+    platform::SetBeforeMessageBox(nullptr);
+    if (g_view == this) g_view = nullptr;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+    for (auto& event : queue_)
+        if (event.decision) g_object_unref(event.decision);
+    document_.reset();
+    g_object_unref(view_);
+}
+
+GtkWidget* CExSetupView::Widget() const { return GTK_WIDGET(view_); }
+
+std::string CExSetupView::PageUrl(std::string_view name) {
+    return std::string("res://") + kModuleName + "/" + std::string(name);
+}
+
+void CExSetupView::Navigate(const std::string& url) {
+    if (document_) document_->Flush();
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void CExSetupView::LoadFromResource(std::string_view name) { Navigate(PageUrl(name)); }
+
+int CExSetupView::GetZoom() const {
+    const auto v = platform::Registry::Current().ReadDword(kZoomKey, "TextSize");
+    return v && *v <= 4 ? static_cast<int>(*v) : 2;
+}
+
+void CExSetupView::SetZoom(int zoom) {
+    if (zoom < 0 || zoom > 4) return;
+    webkit_web_view_set_zoom_level(view_, kZoomLevels[zoom]);
+    auto& registry = platform::Registry::Current();
+    registry.CreateKey(kZoomKey);
+    registry.WriteDword(kZoomKey, "TextSize", static_cast<std::uint32_t>(zoom));
+}
+
+bool CExSetupView::IsBusy() const { return loading_ || dispatching_ || !queue_.empty(); }
+
+void CExSetupView::SetExtraPageFolder(std::filesystem::path folder) { g_extraPages = std::move(folder); }
+
+long CExSetupView::OnDataChanged(unsigned long wParam) {
+    if (wParam == 0) return kDataChangedMessage;
+    if (wParam == 2 || wParam == 3) {
+        if (dataChangedHook_) dataChangedHook_();
+        document_->FireElementEvent("bk_changed", "CLICK");
+        document_->Flush();
+    }
+    return 0;
+}
+
+void CExSetupView::OnLoadChanged(int event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            loading_ = true;
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            // The old page is gone: its wiring and any writes meant for it.
+            document_->Discard();
+            form_.clear();
+            dispatchForm_.clear();
+            leaveApproved_ = false;
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            loading_ = false;
+            break;
+        default:
+            break;
+    }
+}
+
+bool CExSetupView::DecideNavigation(WebKitPolicyDecision* decision) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    // The first page and pages without a controller are left at once.
+    if (leaveApproved_ || form_.empty() || !PageController(dispatchForm_) || (uri && !g_str_has_prefix(uri, "res:")))
+        return FALSE;
+    g_object_ref(decision);
+    PageEvent leave;
+    leave.kind = PageEvent::Leave;
+    leave.decision = decision;
+    Enqueue(std::move(leave));
+    return TRUE;
+}
+
+void CExSetupView::Enqueue(PageEvent event) {
+    queue_.push_back(std::move(event));
+    if (!dispatching_) Drain();
+}
+
+void CExSetupView::Drain() {
+    // Events are handled one at a time, in order; events that arrive while a
+    // handler waits (for a page read or a message box) wait their turn.
+    dispatching_ = true;
+    while (!queue_.empty()) {
+        PageEvent event = std::move(queue_.front());
+        queue_.pop_front();
+        Handle(event);
+    }
+    dispatching_ = false;
+}
+
+void CExSetupView::Wire() {
+    WritePrintSettings();
+    SetPrintBackground(true);
+    if (!savedZoom_) savedZoom_ = GetZoom();
+    if (*savedZoom_ != 2 || webkit_web_view_get_zoom_level(view_) != kZoomLevels[2]) SetZoom(2);
+    form_ = document_->EvaluateString(WiringScript()).value_or("");
+    dispatchForm_ = form_.empty() ? "" : document_->EvaluateString(FirstFormScript()).value_or("");
+}
+
+void CExSetupView::Handle(PageEvent& event) {
+    WebPageDocument& doc = *document_;
+    switch (event.kind) {
+        case PageEvent::Ready:
+            Wire();
+            if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
+            break;
+        case PageEvent::Click: {
+            PageElement source(doc, event.token, event.name, event.image);
+            CExSetupSink::OnClick(doc, source, dispatchForm_);
+            break;
+        }
+        case PageEvent::Change: {
+            PageElement source(doc, event.token, event.name, false);
+            CExSetupSink::OnSelect(doc, source, dispatchForm_);
+            break;
+        }
+        case PageEvent::Leave: {
+            // The controller sees the page it is leaving and may still read and save it.
+            if (CQuenbyDB* controller = PageController(dispatchForm_)) {
+                const auto token = doc.EvaluateString("String(__vx.token('before_unload'))");
+                if (token && *token != "-1") {
+                    PageElement source(doc, std::stoi(*token), "before_unload", false);
+                    controller->OnBeforeUnload(&source, &doc, 0);
+                    doc.Flush();
+                }
+            }
+            leaveApproved_ = true;
+            webkit_policy_decision_use(event.decision);
+            g_object_unref(event.decision);
+            break;
+        }
+        case PageEvent::Ping:
+            lastPing_ = event.token;
+            break;
+    }
+}
+
+CExSetupView* GetView() { return g_view; }
+
+GtkWindow* GetMainWindowHandle() { return platform::MainWindow(); }
+
+}  // namespace vexlo

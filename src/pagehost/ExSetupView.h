@@ -1,0 +1,91 @@
+#pragma once
+// The page host: a web view showing the program's pages. It serves the
+// compiled-in resources under "res://Vexlo.exe/", wires each loaded page to the
+// controllers, hands page events to them one at a time, lets the controller of
+// a page decide about unsaved changes before the page is left, and relays the
+// data-changed notification.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "WebPageDocument.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+
+namespace vexlo {
+
+inline constexpr unsigned kDataChangedMessage = 0xBEC4;
+
+class CExSetupView {
+public:
+    CExSetupView();
+    ~CExSetupView();
+    CExSetupView(const CExSetupView&) = delete;
+    CExSetupView& operator=(const CExSetupView&) = delete;
+
+    [[nodiscard]] GtkWidget* Widget() const;
+    [[nodiscard]] WebKitWebView* WebView() const { return view_; }
+
+    // "res://Vexlo.exe/" + name.
+    static std::string PageUrl(std::string_view name);
+    void Navigate(const std::string& url);
+    void LoadFromResource(std::string_view name);
+
+    // The page shown now.
+    WebPageDocument& Document() { return *document_; }
+    [[nodiscard]] const std::string& CurrentForm() const { return form_; }
+
+    // The data-changed notification: wParam 0 is answered with the message
+    // number, 2 and 3 make the page reload what the handheld side changed.
+    long OnDataChanged(unsigned long wParam);
+    // Runs before the page reloads after a data change (the meal alarms).
+    void SetDataChangedHook(std::function<void()> hook) { dataChangedHook_ = std::move(hook); }
+
+    // Browser text size, 0 (smallest) to 4 (largest); 2 is medium.
+    [[nodiscard]] int GetZoom() const;
+    void SetZoom(int zoom);
+
+    // True while a page loads, an event waits or a handler runs.
+    [[nodiscard]] bool IsBusy() const;
+    // The number of the last ping the page sent back (__vx.ping(n)): every
+    // page event sent before it has been handled.
+    [[nodiscard]] int LastPing() const { return lastPing_; }
+    // Extra folder searched for pages before the compiled-in ones (tests).
+    static void SetExtraPageFolder(std::filesystem::path folder);
+
+private:
+    struct PageEvent;
+    void Enqueue(PageEvent event);
+    void Drain();
+    void Handle(PageEvent& event);
+    void Wire();
+    bool DecideNavigation(WebKitPolicyDecision* decision);
+    void OnLoadChanged(int event);
+
+    WebKitWebView* view_ = nullptr;
+    std::unique_ptr<WebPageDocument> document_;
+    std::string form_;
+    std::string dispatchForm_;
+    std::deque<PageEvent> queue_;
+    bool dispatching_ = false;
+    bool loading_ = false;
+    bool leaveApproved_ = false;
+    int lastPing_ = -1;
+    std::optional<int> savedZoom_;
+    std::function<void()> dataChangedHook_;
+
+    friend struct ViewSignals;
+};
+
+// The view of the main window, or null.
+CExSetupView* GetView();
+GtkWindow* GetMainWindowHandle();
+
+}  // namespace vexlo

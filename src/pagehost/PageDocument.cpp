@@ -1,0 +1,107 @@
+#include "PageDocument.h"
+
+namespace vexlo {
+
+int TextAreaRows(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    int breaks = 0;
+    for (char ch : text) breaks += ch == '\n';
+    return breaks + 1 + (length - breaks - 1) / 65;  // truncates toward zero
+}
+
+std::string UserOptionText(std::string_view name, bool keepFullName) {
+    if (keepFullName || name.size() < 21) return std::string(name);
+    return std::string(name.substr(0, 15)) + "..";
+}
+
+namespace {
+ElementRef Named(std::string_view name) { return {std::string(name), -1}; }
+std::string Str(std::string_view s) { return std::string(s); }
+}  // namespace
+
+std::string PageDocument::GetElementValue(std::string_view name) { return Read("value", Named(name), "any").value_or(""); }
+void PageDocument::SetElementValue(std::string_view name, std::string_view value) {
+    Write("value", Named(name), "any", {Str(value)});
+}
+std::string PageDocument::GetTextValue(std::string_view name) { return Read("value", Named(name), "text").value_or(""); }
+void PageDocument::SetTextValue(std::string_view name, std::string_view value) {
+    Write("value", Named(name), "text", {Str(value)});
+}
+std::string PageDocument::GetHiddenValue(std::string_view name) {
+    return Read("value", Named(name), "hidden").value_or("");
+}
+void PageDocument::SetHiddenValue(std::string_view name, std::string_view value) {
+    Write("value", Named(name), "hidden", {Str(value)});
+}
+std::string PageDocument::GetTextAreaValue(std::string_view name) {
+    return Read("value", Named(name), "textarea").value_or("");
+}
+void PageDocument::SetTextAreaValue(std::string_view name, std::string_view value) {
+    Write("value", Named(name), "textarea", {Str(value)});
+}
+std::string PageDocument::GetSelectValue(std::string_view name) {
+    return Read("selectValue", Named(name), "select").value_or("");
+}
+void PageDocument::SetSelectValue(std::string_view name, std::string_view value) {
+    Write("selectValue", Named(name), "select", {Str(value)});
+}
+std::string PageDocument::GetSelectText(std::string_view name) {
+    return Read("selectText", Named(name), "select").value_or("");
+}
+void PageDocument::SetButtonCaption(std::string_view name, std::string_view caption) {
+    Write("value", Named(name), "button", {Str(caption)});
+}
+void PageDocument::EnableInputButton(std::string_view name, bool enable) {
+    Write("disabled", Named(name), "button", {enable ? "0" : "1"});
+}
+void PageDocument::EnableSelect(std::string_view name, bool enable) {
+    Write("disabled", Named(name), "select", {enable ? "0" : "1"});
+}
+void PageDocument::EnableImageButton(std::string_view name, bool enable) {
+    Write("disabled", Named(name), "image", {enable ? "0" : "1"});
+}
+void PageDocument::SetVisibility(std::string_view name, std::string_view visibility) {
+    Write("visibility", Named(name), "any", {Str(visibility)});
+}
+void PageDocument::SetElementText(std::string_view name, std::string_view text) {
+    Write("text", Named(name), "any", {Str(text)});
+}
+void PageDocument::SetElementHtml(std::string_view name, std::string_view html) {
+    Write("html", Named(name), "any", {Str(html)});
+}
+void PageDocument::FireElementEvent(std::string_view name, std::string_view event) {
+    Write("fire", Named(name), "any", {Str(event)});
+}
+std::optional<std::string> PageDocument::GetAttribute(std::string_view name, std::string_view attribute) {
+    return Read("attr", Named(name), "any", attribute);
+}
+std::string PageDocument::Kind(std::string_view name) { return Read("kind", Named(name), "any").value_or(""); }
+bool PageDocument::IsDisabled(std::string_view name) { return Read("disabled", Named(name), "any") == "1"; }
+
+void PageDocument::ClearSelect(std::string_view name) { Write("clear", Named(name), "select", {}); }
+void PageDocument::AppendOption(std::string_view name, std::string_view text, std::string_view value) {
+    Write("append", Named(name), "select", {Str(text), Str(value)});
+}
+void PageDocument::InsertOptionFirst(std::string_view name, std::string_view text, std::string_view value) {
+    Write("insertFirst", Named(name), "select", {Str(text), Str(value)});
+}
+void PageDocument::InsertOptionAt(std::string_view name, std::string_view text, std::string_view value, int index) {
+    Write("insertBefore", Named(name), "select", {Str(text), Str(value), std::to_string(index)});
+}
+void PageDocument::FillSelect(std::string_view name, const std::vector<OptionItem>& options) {
+    for (const auto& o : options) AppendOption(name, o.text, o.value);
+}
+void PageDocument::RemoveSelectedOption(std::string_view name) { Write("removeSelected", Named(name), "select", {}); }
+void PageDocument::SetTextAreaRows(std::string_view name, std::string_view text) {
+    Write("rows", Named(name), "textarea", {std::to_string(TextAreaRows(text))});
+}
+void PageDocument::AddUserOption(std::string_view userName, int userId, bool keepFullName) {
+    InsertOptionAt("AllUserCtrl", UserOptionText(userName, keepFullName), std::to_string(userId), 1);
+}
+
+std::string PageDocument::GetElementValue(int token) { return Read("value", {{}, token}, "any").value_or(""); }
+std::optional<std::string> PageDocument::GetAttribute(int token, std::string_view attribute) {
+    return Read("attr", {{}, token}, "any", attribute);
+}
+
+}  // namespace vexlo

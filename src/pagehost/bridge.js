@@ -1,0 +1,171 @@
+// Injected into every page before its own scripts. Relays the events the
+// program listens to and gives the program element access by name without
+// regard to case. Pages never call it.
+(function () {
+  'use strict';
+  if (window.__vx) return;
+  const post = (msg) => window.webkit.messageHandlers.vexlo.postMessage(msg);
+  const tokens = new WeakMap();
+  const byToken = [];
+  const wired = new WeakSet();
+  let inBeforeUnload = false;
+
+  function tokenOf(el) {
+    let t = tokens.get(el);
+    if (t === undefined) {
+      t = byToken.length;
+      byToken.push(el);
+      tokens.set(el, t);
+    }
+    return t;
+  }
+
+  // First element whose name, then whose id, equals the given one ignoring case.
+  function find(name) {
+    if (name === null || name === undefined) return null;
+    const want = String(name).toLowerCase();
+    const all = document.querySelectorAll('[name],[id]');
+    for (const el of all) {
+      const n = el.getAttribute('name');
+      if (n !== null && n.toLowerCase() === want) return el;
+    }
+    for (const el of all) {
+      if (el.id && el.id.toLowerCase() === want) return el;
+    }
+    return null;
+  }
+
+  function kind(el) {
+    if (!el) return '';
+    const tag = el.tagName.toLowerCase();
+    if (tag === 'select') return 'select';
+    if (tag === 'textarea') return 'textarea';
+    if (tag === 'input') {
+      const type = (el.getAttribute('type') || 'text').toLowerCase();
+      if (type === 'image') return 'image';
+      if (type === 'button' || type === 'submit' || type === 'reset') return 'button';
+      if (type === 'hidden') return 'hidden';
+      if (type === 'text' || type === 'password' || type === '' ) return 'text';
+      return type;
+    }
+    if (tag === 'button') return 'button';
+    return tag;
+  }
+
+  function isImage(el) { return kind(el) === 'image'; }
+
+  function elementOf(ref) {
+    return typeof ref === 'number' ? (byToken[ref] || null) : find(ref);
+  }
+
+  // Element kinds each access accepts; '' accepts any element.
+  const accepts = {
+    any: null,
+    text: ['text'],
+    hidden: ['hidden'],
+    textarea: ['textarea'],
+    select: ['select'],
+    button: ['button'],
+    image: ['image'],
+  };
+  function target(ref, want) {
+    const el = elementOf(ref);
+    if (!el) return null;
+    const ok = accepts[want || 'any'];
+    if (ok && ok.indexOf(kind(el)) < 0) return null;
+    return el;
+  }
+
+  const ops = {
+    value(el, v) { el.value = v; },
+    selectValue(el, v) {
+      el.value = v;
+      for (const o of el.options) if (o.value === v) { o.selected = true; break; }
+    },
+    disabled(el, v) { el.disabled = v === "1"; },
+    visibility(el, v) { el.style.visibility = v; },
+    text(el, v) { el.textContent = v; },
+    html(el, v) { el.innerHTML = v; },           // only the program's own markup
+    clear(el) { el.options.length = 0; },
+    append(el, text, value) { el.add(new Option(text, value)); },
+    insertFirst(el, text, value) { el.add(new Option(text, value), 0); },
+    insertBefore(el, text, value, index) {
+      const i = Number(index);
+      el.add(new Option(text, value), i < el.options.length ? i : null);
+    },
+    removeSelected(el) { if (el.selectedIndex >= 0) el.remove(el.selectedIndex); },
+    rows(el, v) { el.rows = v; },
+    attr(el, n, v) { el.setAttribute(n, v); },
+    fire(el, name) {
+      const e = String(name).toUpperCase();
+      if (e === 'BLUR') { el.focus(); el.blur(); }
+      else if (e === 'CLICK') { el.click(); }
+    },
+  };
+
+  const vx = {
+    find, kind,
+    // Applies a batch of writes: [[op, ref, kind, ...args], ...].
+    apply(batch) {
+      for (const [op, ref, want, ...args] of batch) {
+        const el = target(ref, want);
+        if (el && ops[op]) ops[op](el, ...args);
+      }
+      return true;
+    },
+    // Reads one value; null when the element is missing or of another kind.
+    read(what, ref, want, arg) {
+      const el = target(ref, want);
+      if (!el) return null;
+      switch (what) {
+        case 'value': return el.value === undefined ? el.getAttribute('value') : String(el.value);
+        case 'selectValue': return el.selectedIndex >= 0 ? el.options[el.selectedIndex].value : '';
+        case 'selectText': return el.selectedIndex >= 0 ? el.options[el.selectedIndex].text : '';
+        case 'selectIndex': return String(el.selectedIndex);
+        case 'attr': { const a = el.getAttribute(arg); return a === null ? null : a; }
+        case 'name': return el.getAttribute('name') || el.id || '';
+        case 'kind': return kind(el);
+        case 'text': return el.textContent;
+        case 'html': return el.innerHTML;
+        case 'disabled': return el.disabled ? '1' : '0';
+        case 'checked': return el.checked ? '1' : '0';
+        case 'options': return Array.from(el.options, (o) => [o.text, o.value]);
+        default: return null;
+      }
+    },
+    exists(ref) { return elementOf(ref) !== null; },
+    // Connects the elements the program listens to, each once however often
+    // it is called; returns the form found.
+    wire(formIds, buttonNames, imageOnly, selectsByForm) {
+      let form = '';
+      for (const f of formIds) if (find(f)) { form = f; break; }
+      if (!form) return '';
+      buttonNames.forEach((name, i) => {
+        const el = find(name);
+        if (!el || wired.has(el)) return;
+        if (i < imageOnly && !isImage(el)) return;
+        wired.add(el);
+        el.addEventListener('click', () => {
+          // Leaving is handled by the program before the page goes; the
+          // page's own unload relay is not needed then.
+          if (inBeforeUnload && (el.getAttribute('name') || '').toLowerCase() === 'before_unload') return;
+          post({ t: 'click', token: tokenOf(el), name: el.getAttribute('name') || el.id || '', image: isImage(el) });
+        });
+      });
+      for (const name of (selectsByForm[form] || [])) {
+        const el = find(name);
+        if (!el || kind(el) !== 'select' || wired.has(el)) continue;
+        wired.add(el);
+        el.addEventListener('change', () => post({ t: 'change', token: tokenOf(el), name: el.getAttribute('name') || el.id || '' }));
+      }
+      return form;
+    },
+    token(ref) { const el = elementOf(ref); return el ? tokenOf(el) : -1; },
+    ping(n) { post({ t: 'ping', n }); return true; },
+  };
+  Object.defineProperty(window, '__vx', { value: Object.freeze(vx), writable: false, configurable: false });
+
+  window.addEventListener('beforeunload', () => { inBeforeUnload = true; }, true);
+  const ready = () => post({ t: 'ready', state: document.readyState });
+  document.addEventListener('readystatechange', ready);
+})();

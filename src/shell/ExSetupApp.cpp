@@ -1,0 +1,205 @@
+#include "ExSetupApp.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <clocale>
+#include <iostream>
+
+#include "WorkingFolder.h"
+#include "data/QuenbyDB.h"
+#include "pagehost/ExSetupView.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowChannel.h"
+
+namespace vexlo::shell {
+
+namespace {
+gboolean OnChannelReadable(gint, GIOCondition, gpointer data) {
+    static_cast<platform::WindowChannel*>(data)->HandlePending();
+    return G_SOURCE_CONTINUE;
+}
+
+// Waits, running the main loop, until the view has shown its page and handled
+// every event the page sent.
+bool WaitForPage(CExSetupView& view, int timeoutMs) {
+    const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
+    static int ping = 0;
+    while (g_get_monotonic_time() < deadline) {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (view.IsBusy()) {
+            g_main_context_iteration(nullptr, TRUE);
+            continue;
+        }
+        const int n = ++ping;
+        view.Document().EvaluateString("String(__vx.ping(" + std::to_string(n) + "))");
+        while (view.LastPing() < n && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+        if (!view.IsBusy()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+CExSetupApp::CExSetupApp() = default;
+
+CExSetupApp::~CExSetupApp() {
+    if (channelSource_) g_source_remove(channelSource_);
+    view_.reset();
+    if (frame_) gtk_widget_destroy(GTK_WIDGET(frame_));
+}
+
+int CExSetupApp::Run(const platform::CommandLine& commandLine) {
+    if (!commandLine.ok()) {
+        std::cerr << "vexlo: " << commandLine.error << "\n";
+        return 2;
+    }
+    const bool screenshot = commandLine.screenshotFile.has_value();
+
+    // A second start hands over to the first and ends.
+    channel_ = std::make_unique<platform::WindowChannel>();
+    if (!screenshot) {
+        const auto status = channel_->Listen(platform::kMainWindowClass,
+                                             [this](unsigned msg, unsigned long w, long l) {
+                                                 return OnWindowMessage(msg, w, l);
+                                             });
+        if (status == platform::ListenStatus::AlreadyRunning) {
+            platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, 0, 0);
+            return 0;
+        }
+    }
+
+    gtk_init(nullptr, nullptr);
+    // GTK takes the user's locale; numbers in pages and files are always C.
+    std::setlocale(LC_NUMERIC, "C");
+
+    const auto folder = DefaultWorkingFolder();
+    const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
+    if (!prepared.ok) {
+        platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
+    if (chdir(folder.c_str()) != 0) {
+        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
+                                    platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
+    CQuenbyDB::PrepareProcess();
+
+    if (channel_->IsListening())
+        channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
+
+    if (screenshot) return TakeScreenshot(*commandLine.screenshotFile, commandLine.pageName.value_or("START.HTM"));
+
+    // As an automation server the program runs without a window, reachable
+    // through its window-message channel.
+    if (!commandLine.automationServer()) {
+        if (!CreateMainWindow(commandLine.shellMin)) return 1;
+        view_->LoadFromResource("START.HTM");
+    }
+    gtk_main();
+    return 0;
+}
+
+bool CExSetupApp::CreateMainWindow(bool startHidden) {
+    frame_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(frame_);
+    gtk_window_set_title(frame_, " Vexlo");
+    gtk_window_set_default_size(frame_, 600, 575);
+    gtk_window_move(frame_, 0, 0);
+    platform::SetMainWindow(frame_);
+    view_ = std::make_unique<CExSetupView>();
+    gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
+    g_signal_connect(frame_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer app) -> gboolean {
+                         static_cast<CExSetupApp*>(app)->Exit();
+                         return TRUE;
+                     }),
+                     this);
+    gtk_widget_show(view_->Widget());
+    if (!startHidden) {
+        gtk_window_maximize(frame_);
+        gtk_widget_show(GTK_WIDGET(frame_));
+    }
+    return true;
+}
+
+void CExSetupApp::BringForward() {
+    if (!frame_) return;
+    if (gtk_widget_get_visible(GTK_WIDGET(frame_))) {
+        gtk_window_deiconify(frame_);
+    } else {
+        gtk_window_maximize(frame_);
+        gtk_widget_show(GTK_WIDGET(frame_));
+    }
+    gtk_window_present(frame_);
+    // A dialog of the program (a message box, an alarm) comes in front of it.
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        auto* window = GTK_WINDOW(w->data);
+        if (window != frame_ && gtk_window_get_transient_for(window) == frame_ &&
+            gtk_widget_get_visible(GTK_WIDGET(window)))
+            gtk_window_present(window);
+    }
+    g_list_free(windows);
+}
+
+void CExSetupApp::Exit() {
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
+    if (msg == platform::kBringForwardMessage) {
+        BringForward();
+        return 1;
+    }
+    if (msg == kWmCommand && wParam == kExitCommand) {
+        // Answer first; the loop ends once the reply is on its way.
+        g_idle_add(
+            +[](gpointer app) -> gboolean {
+                static_cast<CExSetupApp*>(app)->Exit();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return 0;
+    }
+    if (msg == kDataChangedMessage) return view_ ? view_->OnDataChanged(wParam) : 0;
+    return 0;
+}
+
+int CExSetupApp::TakeScreenshot(const std::string& file, const std::string& page) {
+    CreateMainWindow(false);
+    gtk_window_unmaximize(frame_);
+    gtk_window_resize(frame_, 1280, 900);
+    view_->LoadFromResource(page);
+    if (!WaitForPage(*view_, 30000)) {
+        std::cerr << "vexlo: the page " << page << " did not finish loading\n";
+        return 1;
+    }
+    struct Shot {
+        cairo_surface_t* surface = nullptr;
+        bool done = false;
+    } shot;
+    webkit_web_view_get_snapshot(
+        view_->WebView(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<Shot*>(data);
+            s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            s->done = true;
+        },
+        &shot);
+    while (!shot.done) g_main_context_iteration(nullptr, TRUE);
+    if (!shot.surface) {
+        std::cerr << "vexlo: could not render " << page << "\n";
+        return 1;
+    }
+    const cairo_status_t status = cairo_surface_write_to_png(shot.surface, file.c_str());
+    cairo_surface_destroy(shot.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::cerr << "vexlo: could not write " << file << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vexlo::shell

@@ -1,0 +1,52 @@
+#pragma once
+// The program from start to exit: single instance, working folder, data
+// source, main window with the page host, and the window-message channel.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+
+namespace vexlo {
+
+class CExSetupView;
+
+namespace platform {
+class WindowChannel;
+}
+
+namespace shell {
+
+inline constexpr unsigned kWmCommand = 0x0111;
+inline constexpr unsigned long kExitCommand = 32772;
+
+class CExSetupApp {
+public:
+    CExSetupApp();
+    ~CExSetupApp();
+    // Runs the program; returns the process exit status.
+    int Run(const platform::CommandLine& commandLine);
+
+    // Brings the window forward: restored, shown maximised when hidden, on top,
+    // with an open dialog of its own in front.
+    void BringForward();
+    // Ends the main loop (the tray's Exit command).
+    void Exit();
+    // Answers a window message sent to the program.
+    long OnWindowMessage(unsigned msg, unsigned long wParam, long lParam);
+
+private:
+    bool CreateMainWindow(bool startHidden);
+    int TakeScreenshot(const std::string& file, const std::string& page);
+
+    GtkWindow* frame_ = nullptr;
+    std::unique_ptr<CExSetupView> view_;
+    std::unique_ptr<platform::WindowChannel> channel_;
+    unsigned channelSource_ = 0;
+};
+
+}  // namespace shell
+}  // namespace vexlo
