@@ -121,7 +121,17 @@ export class Element extends Node {
     this.classList = new ClassList(this);
   }
   getAttribute(n) { const v = this.attributes.get(n.toLowerCase()); return v === undefined ? null : v; }
-  setAttribute(n, v) { this.attributes.set(n.toLowerCase(), String(v)); }
+  setAttribute(n, v) {
+    this.attributes.set(n.toLowerCase(), String(v));
+    if (n.toLowerCase() === 'style') {
+      for (const rule of String(v).split(';')) {
+        const at = rule.indexOf(':');
+        if (at < 0) continue;
+        const prop = rule.slice(0, at).trim().replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+        this.style[prop] = rule.slice(at + 1).trim();
+      }
+    }
+  }
   removeAttribute(n) { this.attributes.delete(n.toLowerCase()); }
   hasAttribute(n) { return this.attributes.has(n.toLowerCase()); }
   get id() { return this.getAttribute('id') || ''; }
@@ -176,7 +186,16 @@ export class OptionElement extends Element {
 }
 
 class SelectElement extends Element {
-  get options() { return this.childNodes.filter((n) => n instanceof OptionElement); }
+  // Like the browser's option collection, setting its length drops options.
+  get options() {
+    const list = this.childNodes.filter((n) => n instanceof OptionElement);
+    return new Proxy(list, {
+      set: (target, key, value) => {
+        if (key === 'length') this.length = value; else target[key] = value;
+        return true;
+      },
+    });
+  }
   get length() { return this.options.length; }
   set length(n) { for (const o of this.options.slice(n)) this.removeChild(o); }
   get selectedIndex() { return this.options.findIndex((o) => o._selected); }
