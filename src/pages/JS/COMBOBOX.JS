@@ -9,7 +9,7 @@
 //     <select name="AllUserCtrl" id="pfcombotxt_popup" ...>  (the same select,
 //        with its options and its other attributes)
 //   </span>
-// The wrapper's properties "textfield" and "popup" give the two parts.
+// The wrapper's properties "textfield" and "popup" are the field and the list.
 // The list stays the element the program fills, so options it adds or
 // removes later are the combo's options at once.
 (function (global) {
