@@ -154,9 +154,8 @@ struct ViewSignals {
         if (type == "ready") event.kind = CExSetupView::PageEvent::Ready;
         else if (type == "click") event.kind = CExSetupView::PageEvent::Click;
         else if (type == "change") event.kind = CExSetupView::PageEvent::Change;
-        else if (type == "ping") event.token = IntProperty(value, "n");
-        else return;
-        event.token = IntProperty(value, "token");
+        else if (type != "ping") return;
+        event.token = IntProperty(value, type == "ping" ? "n" : "token");
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
         self->Enqueue(std::move(event));
@@ -293,6 +292,33 @@ void CExSetupView::SetZoom(int zoom) {
 }
 
 bool CExSetupView::IsBusy() const { return loading_ || dispatching_ || !queue_.empty(); }
+
+bool CExSetupView::WaitUntilIdle(int timeoutMs) {
+    const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
+    static int ping = 0;
+    while (g_get_monotonic_time() < deadline) {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (IsBusy()) {
+            g_main_context_iteration(nullptr, TRUE);
+            continue;
+        }
+        // Everything the page sent before the ping comes back is handled by then.
+        const int n = ++ping;
+        if (!document_->EvaluateString("String(__vx.ping(" + std::to_string(n) + "))")) {
+            g_usleep(2000);  // no page yet
+            continue;
+        }
+        while (lastPing_ < n && g_get_monotonic_time() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+        }
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (!IsBusy() && lastPing_ >= n) return true;
+    }
+    if (g_getenv("VEXLO_TRACE"))
+        g_printerr("idle wait timed out: loading=%d dispatching=%d queued=%zu lastPing=%d uri=%s\n", loading_,
+                   dispatching_, queue_.size(), lastPing_, webkit_web_view_get_uri(view_));
+    return false;
+}
 
 void CExSetupView::SetExtraPageFolder(std::filesystem::path folder) { g_extraPages = std::move(folder); }
 

@@ -57,6 +57,9 @@ public:
     // The number of the last ping the page sent back (__vx.ping(n)): every
     // page event sent before it has been handled.
     [[nodiscard]] int LastPing() const { return lastPing_; }
+    // Runs the main loop until no page loads and every event the page sent
+    // has been handled; false after the time-out.
+    bool WaitUntilIdle(int timeoutMs);
     // Extra folder searched for pages before the compiled-in ones (tests).
     static void SetExtraPageFolder(std::filesystem::path folder);
 

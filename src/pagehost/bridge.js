@@ -166,6 +166,8 @@
   Object.defineProperty(window, '__vx', { value: Object.freeze(vx), writable: false, configurable: false });
 
   window.addEventListener('beforeunload', () => { inBeforeUnload = true; }, true);
+  // Pages talk to the program through their elements; a form is never sent.
+  document.addEventListener('submit', (e) => e.preventDefault(), true);
   const ready = () => post({ t: 'ready', state: document.readyState });
   document.addEventListener('readystatechange', ready);
 })();

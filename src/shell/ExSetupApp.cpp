@@ -22,24 +22,6 @@ gboolean OnChannelReadable(gint, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-// Waits, running the main loop, until the view has shown its page and handled
-// every event the page sent.
-bool WaitForPage(CExSetupView& view, int timeoutMs) {
-    const gint64 deadline = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
-    static int ping = 0;
-    while (g_get_monotonic_time() < deadline) {
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-        if (view.IsBusy()) {
-            g_main_context_iteration(nullptr, TRUE);
-            continue;
-        }
-        const int n = ++ping;
-        view.Document().EvaluateString("String(__vx.ping(" + std::to_string(n) + "))");
-        while (view.LastPing() < n && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-        if (!view.IsBusy()) return true;
-    }
-    return false;
-}
 }  // namespace
 
 CExSetupApp::CExSetupApp() = default;
@@ -51,6 +33,13 @@ CExSetupApp::~CExSetupApp() {
 }
 
 int CExSetupApp::Run(const platform::CommandLine& commandLine) {
+    const int status = Start(commandLine);
+    if (status != kRunning) return status;
+    gtk_main();
+    return 0;
+}
+
+int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     if (!commandLine.ok()) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
@@ -98,8 +87,7 @@ int CExSetupApp::Run(const platform::CommandLine& commandLine) {
         if (!CreateMainWindow(commandLine.shellMin)) return 1;
         view_->LoadFromResource("START.HTM");
     }
-    gtk_main();
-    return 0;
+    return kRunning;
 }
 
 bool CExSetupApp::CreateMainWindow(bool startHidden) {
@@ -145,6 +133,7 @@ void CExSetupApp::BringForward() {
 }
 
 void CExSetupApp::Exit() {
+    exitRequested_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
@@ -172,7 +161,7 @@ int CExSetupApp::TakeScreenshot(const std::string& file, const std::string& page
     gtk_window_unmaximize(frame_);
     gtk_window_resize(frame_, 1280, 900);
     view_->LoadFromResource(page);
-    if (!WaitForPage(*view_, 30000)) {
+    if (!view_->WaitUntilIdle(30000)) {
         std::cerr << "vexlo: the page " << page << " did not finish loading\n";
         return 1;
     }

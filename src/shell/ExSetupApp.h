@@ -29,6 +29,14 @@ public:
     ~CExSetupApp();
     // Runs the program; returns the process exit status.
     int Run(const platform::CommandLine& commandLine);
+    // Starts the program without entering the main loop: kRunning when it is
+    // up, else the exit status (a second start that handed over, a failure).
+    int Start(const platform::CommandLine& commandLine);
+    static constexpr int kRunning = -1;
+
+    [[nodiscard]] CExSetupView* View() const { return view_.get(); }
+    [[nodiscard]] GtkWindow* Frame() const { return frame_; }
+    [[nodiscard]] bool ExitRequested() const { return exitRequested_; }
 
     // Brings the window forward: restored, shown maximised when hidden, on top,
     // with an open dialog of its own in front.
@@ -46,6 +54,7 @@ private:
     std::unique_ptr<CExSetupView> view_;
     std::unique_ptr<platform::WindowChannel> channel_;
     unsigned channelSource_ = 0;
+    bool exitRequested_ = false;
 };
 
 }  // namespace shell
