@@ -49,6 +49,20 @@ std::string FirstFormScript() {
            JsonList(DispatchFormOrder()) + ")";
 }
 
+// A file below `folder` whose relative path matches `relative` ignoring case.
+std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std::string& relative) {
+    std::filesystem::path current = folder;
+    std::error_code ec;
+    for (const auto& part : std::filesystem::path(relative)) {
+        std::filesystem::path match;
+        for (const auto& entry : std::filesystem::directory_iterator(current, ec))
+            if (EqualsNoCase(entry.path().filename().string(), part.string())) match = entry.path();
+        if (match.empty()) return {};
+        current = match;
+    }
+    return current;
+}
+
 // A picture from the working folder's images/, never served from a cache so
 // that a picture stored again under the same name shows its new content.
 void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
@@ -95,7 +109,7 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     }
     std::optional<Resource> resource;
     if (!g_extraPages.empty() && path.find("..") == std::string::npos) {
-        std::ifstream in(g_extraPages / path, std::ios::binary);
+        std::ifstream in(FindNoCase(g_extraPages, path), std::ios::binary);
         if (in) {
             std::ostringstream buffer;
             buffer << in.rdbuf();
@@ -196,19 +210,8 @@ struct ViewSignals {
         return TRUE;  // no context menu on any page
     }
 
-    // Escape does nothing; with Control only cut, copy, paste and undo reach
-    // the page (so Ctrl+P, Ctrl+N and the like do nothing).
     static gboolean KeyPress(GtkWidget*, GdkEventKey* key, gpointer) {
-        if (key->keyval == GDK_KEY_Escape) return TRUE;
-        if (key->state & GDK_CONTROL_MASK) {
-            switch (gdk_keyval_to_lower(key->keyval)) {
-                case GDK_KEY_c: case GDK_KEY_v: case GDK_KEY_x: case GDK_KEY_z:
-                    return FALSE;
-                default:
-                    return TRUE;
-            }
-        }
-        return FALSE;
+        return IsKeySwallowed(key->keyval, (key->state & GDK_CONTROL_MASK) != 0);
     }
 };
 
@@ -273,6 +276,7 @@ std::string CExSetupView::PageUrl(std::string_view name) {
 
 void CExSetupView::Navigate(const std::string& url) {
     if (document_) document_->Flush();
+    loading_ = true;  // busy from now on, not only once the engine reports the start
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -428,6 +432,17 @@ void CExSetupView::Handle(PageEvent& event) {
         case PageEvent::Ping:
             lastPing_ = event.token;
             break;
+    }
+}
+
+bool IsKeySwallowed(unsigned keyval, bool control) {
+    if (keyval == GDK_KEY_Escape) return true;
+    if (!control) return false;
+    switch (gdk_keyval_to_lower(keyval)) {
+        case GDK_KEY_c: case GDK_KEY_v: case GDK_KEY_x: case GDK_KEY_z:
+            return false;
+        default:
+            return true;
     }
 }
 

@@ -87,6 +87,10 @@ private:
     friend struct ViewSignals;
 };
 
+// The keyboard filter of the pages: Escape does nothing, and with Control only
+// cut, copy, paste and undo reach the page (so Ctrl+P, Ctrl+N do nothing).
+bool IsKeySwallowed(unsigned keyval, bool control);
+
 // The view of the main window, or null.
 CExSetupView* GetView();
 GtkWindow* GetMainWindowHandle();

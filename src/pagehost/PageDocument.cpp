@@ -14,7 +14,38 @@ std::string UserOptionText(std::string_view name, bool keepFullName) {
     return std::string(name.substr(0, 15)) + "..";
 }
 
+std::vector<OptionItem> DayOfMonthOptions(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) month = 1;
+    const bool leap = year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+    const int count = month == 2 && leap ? 29 : kDays[month - 1];
+    std::vector<OptionItem> days;
+    for (int n = 1; n <= count; ++n) days.push_back({(n < 10 ? "0" : "") + std::to_string(n), std::to_string(n)});
+    return days;
+}
+
+std::vector<OptionItem> StatusOptions(int category) {
+    if (category == 1) return {{"Not Performed", "0"}, {"Performed", "1"}};
+    return {{"UnPlanned", "0"}, {"Planned", "1"}};
+}
+
+std::vector<OptionItem> RecordNumberOptions(int count) {
+    std::vector<OptionItem> out;
+    for (int n = 1; n <= count; ++n) out.push_back({std::to_string(n), std::to_string(n)});
+    return out;
+}
+
 namespace {
+int IntOr(const std::string& text, int fallback) {
+    try {
+        size_t used = 0;
+        const int v = std::stoi(text, &used);
+        return used == text.size() ? v : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
 ElementRef Named(std::string_view name) { return {std::string(name), -1}; }
 std::string Str(std::string_view s) { return std::string(s); }
 }  // namespace
@@ -97,6 +128,24 @@ void PageDocument::SetTextAreaRows(std::string_view name, std::string_view text)
 }
 void PageDocument::AddUserOption(std::string_view userName, int userId, bool keepFullName) {
     InsertOptionAt("AllUserCtrl", UserOptionText(userName, keepFullName), std::to_string(userId), 1);
+}
+
+void PageDocument::FillDaySelect() {
+    const int year = IntOr(GetElementValue("year"), 2000);
+    const int month = IntOr(GetElementValue("month"), 1);
+    ClearSelect("cday");
+    FillSelect("cday", DayOfMonthOptions(year, month));
+}
+
+void PageDocument::FillRecordNumberSelect(std::string_view name, int count, int position) {
+    ClearSelect(name);
+    FillSelect(name, RecordNumberOptions(count));
+    SetSelectValue(name, std::to_string(position));
+}
+
+void PageDocument::FillStatusSelect(int category) {
+    ClearSelect("status");
+    FillSelect("status", StatusOptions(category));
 }
 
 std::string PageDocument::GetElementValue(int token) { return Read("value", {{}, token}, "any").value_or(""); }

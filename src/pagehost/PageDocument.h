@@ -25,6 +25,13 @@ int TextAreaRows(std::string_view text);
 // are cut to 15 followed by "..", unless the full name is asked for.
 std::string UserOptionText(std::string_view name, bool keepFullName);
 
+// The day-of-month options for a month: "01" (value "1") ... in order.
+std::vector<OptionItem> DayOfMonthOptions(int year, int month);
+// The status options of a log page: plan (category 0) or actual (1).
+std::vector<OptionItem> StatusOptions(int category);
+// The record-number options 1 ... count.
+std::vector<OptionItem> RecordNumberOptions(int count);
+
 // An element by name (or id), or the element an event came from by its token.
 struct ElementRef {
     std::string name;
@@ -88,6 +95,12 @@ public:
     void SetTextAreaRows(std::string_view name, std::string_view text);
     // Adds a user to "AllUserCtrl" before its second option.
     void AddUserOption(std::string_view userName, int userId, bool keepFullName);
+    // Rebuilds "cday" for the month and year chosen in "month" and "year".
+    void FillDaySelect();
+    // Replaces the options of a list with 1 ... count and selects `position`.
+    void FillRecordNumberSelect(std::string_view name, int count, int position);
+    // Replaces the options of "status" with the plan or actual statuses.
+    void FillStatusSelect(int category);
 
     // --- the element an event came from ---------------------------------------
     std::string GetElementValue(int token);

@@ -31,24 +31,6 @@ int MealExtId(int a, int b, int c, int d) { return ((a * 256 + b) * 2 + c) * 2 +
 
 int MealPortionId(int a, int b, int c) { return (a * 256 + b) * 2 + c; }
 
-std::vector<OptionItem> DayOfMonthOptions(int year, int month) {
-    std::vector<OptionItem> days;
-    const int count = DaysInMonth(year, month < 1 || month > 12 ? 1 : month);
-    for (int n = 1; n <= count; ++n) days.push_back({(n < 10 ? "0" : "") + std::to_string(n), std::to_string(n)});
-    return days;
-}
-
-std::vector<OptionItem> StatusOptions(int category) {
-    if (category == 1) return {{"Not Performed", "0"}, {"Performed", "1"}};
-    return {{"UnPlanned", "0"}, {"Planned", "1"}};
-}
-
-std::vector<OptionItem> RecordNumberOptions(int count) {
-    std::vector<OptionItem> out;
-    for (int n = 1; n <= count; ++n) out.push_back({std::to_string(n), std::to_string(n)});
-    return out;
-}
-
 namespace {
 std::string UserKey(int userId) {
     return "Software\\Microsoft\\windows\\CurrentVersion\\ZeltInfo\\" + std::to_string(userId);

@@ -33,13 +33,6 @@ int MealExtId(int a, int b, int c, int d);
 // Identifier of a meal portions row: user a owns a*512 ... a*512+511.
 int MealPortionId(int a, int b, int c);
 
-// The day-of-month options for a month: "01" (value "1") ... in order.
-std::vector<OptionItem> DayOfMonthOptions(int year, int month);
-// The status options of a log page: plan (category 0) or actual (1).
-std::vector<OptionItem> StatusOptions(int category);
-// The record-number options 1 ... count.
-std::vector<OptionItem> RecordNumberOptions(int count);
-
 // Per-user display units ("munit1", "munit2") below ZeltInfo\<user id>.
 bool CreateUserKey(int userId);
 bool WriteUserUnit(int userId, int which, std::uint32_t value);

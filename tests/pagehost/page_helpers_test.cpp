@@ -1,4 +1,5 @@
 #include "pagehost/PageHelpers.h"
+#include "pagehost/PageDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,210 @@
+// The real page host on a virtual display, driven as a person would.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <clocale>
+
+#include "data/TestWorkspace.h"
+#include "pagehost/ExSetupSink.h"
+#include "pagehost/ExSetupView.h"
+#include "pagehost/PageDocument.h"
+#include "pagehost/PageForms.h"
+#include "platform/MessageBox.h"
+#include "support/PageDriver.h"
+
+namespace vexlo {
+namespace {
+
+using testing::TestWorkspace;
+
+// Serves the test pages' form: counts what reaches it.
+class HostController : public CQuenbyDB {
+public:
+    HostController() : CQuenbyDB("SleepDB", " where UserID = 1") {}
+    void ShowRecord(PageDocument* doc) override {
+        ++shown;
+        if (doc) doc->SetElementText("shown", std::to_string(GetPosition()));
+    }
+    void OnSave(PageElement*, PageDocument*) override { ++saves; }
+    void OnPageLoad(PageDocument* source, PageDocument* doc) override {
+        ++pageLoads;
+        CQuenbyDB::OnPageLoad(source, doc);
+        doc->FillRecordNumberSelect("measureno", GetCount(), GetPosition());
+        doc->FillStatusSelect(1);
+        doc->FillDaySelect();
+        doc->SetTextAreaRows("goal", std::string(130, 'x'));
+    }
+    void OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) override {
+        if (doc->GetHiddenValue("save_move") != "1") return;
+        const int answer = platform::MessageBox(
+            "Do you want to Save Changes",
+            (allowCancel ? platform::MB_YESNOCANCEL : platform::MB_YESNO) | platform::MB_ICONQUESTION);
+        if (answer == platform::IDYES) savedNote = doc->GetTextValue("note");
+    }
+    void OnBrowse(PageElement*, PageDocument*) override { ++browses; }
+    int shown = 0, saves = 0, pageLoads = 0, browses = 0;
+    std::string savedNote;
+};
+
+class PageHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gtk_init(nullptr, nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        CExSetupView::SetExtraPageFolder(VEXLO_TEST_PAGES);
+        window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_default_size(window_, 1000, 700);
+        platform::SetMainWindow(window_);
+        view_ = new CExSetupView();
+        gtk_container_add(GTK_CONTAINER(window_), view_->Widget());
+        gtk_widget_show_all(GTK_WIDGET(window_));
+    }
+    static void TearDownTestSuite() {
+        delete view_;
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+
+    void SetUp() override {
+        for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{{1, "Default User"}, {2, "Ann"}, {4, "Bo"}})
+            ASSERT_TRUE(controller.Execute("INSERT INTO UserDB (ID, UserName, HandheldUID, Attribute) VALUES (?, ?, 0, 78)",
+                                           {std::int64_t{id}, name}));
+        for (int id : {2, 4, 6})
+            ASSERT_TRUE(controller.Execute("INSERT INTO SleepDB (ID, UserID) VALUES (?, 1)", {std::int64_t{id}}));
+        RegisterPageController("SleepSheet", &controller);
+    }
+    void TearDown() override { RegisterPageController("SleepSheet", nullptr); }
+
+    static inline GtkWindow* window_ = nullptr;
+    static inline CExSetupView* view_ = nullptr;
+
+    TestWorkspace ws;
+    HostController controller;
+    vexlo::testing::MessageBoxRecorder boxes;
+    vexlo::testing::PageDriver driver{*view_};
+};
+
+TEST_F(PageHostTest, PageScriptMessagesAppearAsErrorBoxes) {
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Click("complain"), "");
+    const auto box = boxes.Next();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "End time must be greater than Start time!!!");
+    EXPECT_EQ(box->caption, "Vexlo");
+    EXPECT_EQ(box->Icon(), platform::MB_ICONERROR);
+    EXPECT_EQ(box->Buttons(), platform::MB_OK);
+    EXPECT_FALSE(boxes.Next());
+}
+
+TEST_F(PageHostTest, ImageAddEntersNewRecordAndSetsTheNavigationButtons) {
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Click("Last"), "");
+    EXPECT_EQ(controller.GetPosition(), 3);
+    EXPECT_EQ(driver.Text("shown"), "3");
+    ASSERT_EQ(driver.Click("Add"), "");
+    EXPECT_TRUE(controller.IsNewRecord());
+    // Position shown 4 is beyond the 3 rows: Next and Last are off, First and Prev on.
+    EXPECT_EQ(driver.Enabled("Next"), false);
+    EXPECT_EQ(driver.Enabled("Last"), false);
+    EXPECT_EQ(driver.Enabled("First"), true);
+    EXPECT_EQ(driver.Enabled("Prev"), true);
+}
+
+TEST_F(PageHostTest, APlainButtonNamedAddReachesNothingButOtherNamesDo) {
+    ASSERT_EQ(driver.Open("plainadd.htm"), "");
+    ASSERT_EQ(driver.Click("Add"), "");
+    EXPECT_FALSE(controller.IsNewRecord());
+    ASSERT_EQ(driver.Click("Browse"), "");
+    EXPECT_EQ(controller.browses, 1);
+}
+
+TEST_F(PageHostTest, LeavingWithUnsavedChangesAsksYesOrNoWhileThePageCanStillBeRead) {
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Type("note", "slept badly"), "");
+    EXPECT_EQ(driver.Value("save_move"), "1");
+    boxes.Answer(platform::IDYES);
+    ASSERT_EQ(driver.Open("start.htm"), "");
+    const auto box = boxes.Next();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "Do you want to Save Changes");
+    EXPECT_EQ(box->Buttons(), platform::MB_YESNO);
+    EXPECT_EQ(controller.savedNote, "slept badly");
+    EXPECT_EQ(view_->CurrentForm(), "start");
+    EXPECT_FALSE(boxes.Next());  // the page's own unload relay asked nothing more
+}
+
+TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    EXPECT_GE(controller.pageLoads, 2);  // one per readiness change
+    EXPECT_EQ(driver.Options("measureno"),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+    EXPECT_EQ(driver.Selected("measureno"), "1");
+    // Users added in the order 1, 2, 4 follow the first option in reverse.
+    EXPECT_EQ(driver.Options("AllUserCtrl"),
+              (std::vector<std::pair<std::string, std::string>>{{"Default User", "1"}, {"Bo", "4"}, {"Ann", "2"}}));
+    EXPECT_EQ(driver.Options("status"),
+              (std::vector<std::pair<std::string, std::string>>{{"Not Performed", "0"}, {"Performed", "1"}}));
+    const auto days = driver.Options("cday");
+    ASSERT_TRUE(days);
+    EXPECT_EQ(days->size(), 28u);  // February 1900
+    EXPECT_EQ(days->front(), (std::pair<std::string, std::string>{"01", "1"}));
+    EXPECT_EQ(driver.Attribute("goal", "rows"), "2");
+}
+
+TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
+    const std::string hostile = "<img src=x onerror=\"document.title='owned'\">\"; alert(1); \"";
+    ASSERT_TRUE(controller.Execute("update UserDB set UserName = ? where ID = 4", {hostile}));
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    const auto users = driver.Options("AllUserCtrl");
+    ASSERT_TRUE(users);
+    ASSERT_EQ(users->size(), 3u);
+    EXPECT_EQ((*users)[1].first, UserOptionText(hostile, false));
+    EXPECT_NE(driver.Evaluate("document.title"), "owned");
+    EXPECT_FALSE(boxes.Next());  // no alert ran
+}
+
+TEST_F(PageHostTest, SharedScriptsBehaveInTheRealEngine) {
+    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"GetLimString('2.71828')", "2.718"},
+        {"get_float('10.567', 1)", "10.5"},
+        {"GetLimString('1234')", "1234"},
+        {"GetLimString('-3')", "0"},
+        {"String(isAllDigits(''))", "true"},
+        {"String(isSpecialChar('~'))", "true"},
+        {"String(isSpecialChar('a'))", "false"},
+    };
+    for (const auto& [script, expected] : cases) EXPECT_EQ(driver.Evaluate(script), expected) << script;
+}
+
+TEST(KeyboardFilter, OnlyEditingShortcutsReachThePage) {
+    struct Case {
+        unsigned keyval;
+        bool control;
+        bool swallowed;
+    } cases[] = {
+        {GDK_KEY_Escape, false, true}, {GDK_KEY_p, true, true},  {GDK_KEY_n, true, true},
+        {GDK_KEY_c, true, false},      {GDK_KEY_V, true, false}, {GDK_KEY_x, true, false},
+        {GDK_KEY_z, true, false},      {GDK_KEY_a, false, false}, {GDK_KEY_Tab, false, false},
+        {GDK_KEY_Delete, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsKeySwallowed(c.keyval, c.control), c.swallowed) << gdk_keyval_name(c.keyval) << c.control;
+}
+
+TEST_F(PageHostTest, ZoomIsMediumWhileShownAndTheUsersSizeComesBack) {
+    auto& registry = platform::Registry::Current();
+    registry.CreateKey("Software\\Microsoft\\Internet Explorer\\Zoom");
+    registry.WriteDword("Software\\Microsoft\\Internet Explorer\\Zoom", "TextSize", 4);
+    {
+        CExSetupView second;
+        vexlo::testing::PageDriver secondDriver(second);
+        ASSERT_EQ(secondDriver.Open("start.htm"), "");
+        EXPECT_EQ(second.GetZoom(), 2);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(second.WebView()), 1.0);
+    }
+    EXPECT_EQ(registry.ReadDword("Software\\Microsoft\\Internet Explorer\\Zoom", "TextSize"), 4u);
+}
+
+}  // namespace
+}  // namespace vexlo
