@@ -60,6 +60,10 @@ Result<Image> decode_png(std::span<const std::uint8_t> data, const DecodeOptions
         return corrupt(kName, source.message);
     }
     png_set_read_fn(png, &source, read_bytes);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Lets mutated inputs past the checksums, to the code behind them.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
     const auto side_limit = static_cast<png_uint_32>(
         std::min<std::int64_t>(options.max_pixels, PNG_UINT_31_MAX));
     png_set_user_limits(png, side_limit, side_limit);

@@ -1,0 +1,36 @@
+// libFuzzer target for one decoder, chosen at build time with FUZZ_FORMAT (Bmp, Jpeg, Png,
+// Tiff, Tga or Pcx). A picture that decodes is also taken through the handheld path: fitted
+// to the screen when it is too large for a handheld record, reduced to 256 colours, written
+// as BMP and read back, which must give the same pixels.
+#include "codecs.h"
+#include "handheld_bitmap.h"
+#include "transform.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    imagekit::DecodeOptions options;
+    options.max_pixels = std::int64_t{1} << 20;  // keeps every run quick; the checks are the same
+    auto image = imagekit::decode({data, size}, imagekit::Format::FUZZ_FORMAT, options);
+    if (!image) return 0;
+
+    imagekit::Result<imagekit::Image> small = *image;
+    if (static_cast<std::int64_t>(imagekit::row_stride(image->width(), 8)) * image->height() >
+        imagekit::kMaxHandheldBitsSize) {
+        const imagekit::Size fitted = imagekit::fit_to_handheld_screen(image->width(), image->height());
+        if (fitted.width <= 0 || fitted.height <= 0) return 0;
+        small = imagekit::resample_bilinear(*image, fitted.width, fitted.height);
+        if (!small) std::abort();
+    }
+    auto reduced = imagekit::reduce_to_handheld_palette(*small);
+    if (!reduced) std::abort();
+    auto bytes = imagekit::encode_bmp(*reduced);
+    if (!bytes) std::abort();
+    auto back = imagekit::decode(*bytes, imagekit::Format::Bmp);
+    if (!back || back->palette() != reduced->palette() || back->pixels().size() != reduced->pixels().size() ||
+        std::memcmp(back->pixels().data(), reduced->pixels().data(), reduced->pixels().size()) != 0)
+        std::abort();
+    return 0;
+}
