@@ -1,0 +1,190 @@
+// Measures how long the image kit takes to turn a 12-megapixel JPEG photo into the handheld
+// bitmap, and how much memory it needs, next to ImageMagick doing the same conversion
+// (fit into 160 x 160, 256 colours, Floyd-Steinberg dither).
+//
+//   imagekit_bench generate FILE.jpg          draws the 4000 x 3000 test photo
+//   imagekit_bench convert FILE.jpg OUT.bmp   one conversion (what each measured run does)
+//   imagekit_bench compare FILE.jpg RUNS      runs both converters RUNS times as separate
+//                                             processes and prints medians, peak memory and
+//                                             the ratio, then the kit's own phases
+#include "codecs.h"
+#include "handheld_bitmap.h"
+#include "transform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPhotoWidth = 4000;
+constexpr int kPhotoHeight = 3000;
+constexpr const char* kImageMagick = "/usr/bin/convert";
+
+double milliseconds_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A photo-like picture: soft light, a few smooth shapes and fine sensor-like noise, so the
+// JPEG has the size and detail of a real one.
+int generate(const char* path) {
+    auto picture = imagekit::Image::create(kPhotoWidth, kPhotoHeight, 24);
+    if (!picture) return 1;
+    std::uint32_t noise = 2463534242u;
+    for (int y = 0; y < kPhotoHeight; ++y) {
+        std::uint8_t* out = picture->row(y);
+        for (int x = 0; x < kPhotoWidth; ++x, out += 3) {
+            const double u = static_cast<double>(x) / kPhotoWidth, v = static_cast<double>(y) / kPhotoHeight;
+            double r = 120 + 90 * u, g = 100 + 80 * v, b = 150 - 60 * u * v;
+            const double d1 = std::hypot(u - 0.35, v - 0.45), d2 = std::hypot(u - 0.7, v - 0.6);
+            if (d1 < 0.22) r += 70 * (1 - d1 / 0.22), g -= 30, b -= 40;
+            if (d2 < 0.15) r -= 50, g += 60 * (1 - d2 / 0.15), b += 20;
+            const double stripes = 12 * std::sin(x * 0.05 + y * 0.013) * std::sin(y * 0.021);
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            const double grain = static_cast<int>(noise % 17) - 8;
+            out[0] = static_cast<std::uint8_t>(std::clamp(b + stripes + grain, 0.0, 255.0));
+            out[1] = static_cast<std::uint8_t>(std::clamp(g + stripes + grain, 0.0, 255.0));
+            out[2] = static_cast<std::uint8_t>(std::clamp(r + stripes + grain, 0.0, 255.0));
+        }
+    }
+    const imagekit::Status saved = imagekit::save_jpeg(*picture, path, 92);
+    if (!saved) {
+        std::fprintf(stderr, "%s\n", saved.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int convert(const char* in, const char* out) {
+    auto picture = imagekit::load(in);
+    if (!picture) {
+        std::fprintf(stderr, "%s\n", picture.error().message.c_str());
+        return 1;
+    }
+    auto bitmap = imagekit::make_handheld_bitmap(*picture, out);
+    if (!bitmap) {
+        std::fprintf(stderr, "%s\n", bitmap.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+struct Run {
+    double milliseconds;
+    long peak_kib;
+};
+
+// Starts a program, waits for it and reads its wall time and peak resident memory.
+Run measure(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double elapsed = milliseconds_since(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return {elapsed, usage.ru_maxrss};
+}
+
+struct Summary {
+    double median_ms;
+    double peak_mib;
+};
+
+Summary repeat(const std::vector<std::string>& argv, int runs) {
+    measure(argv);  // warms the file cache and the shared libraries
+    std::vector<double> times;
+    long peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Run r = measure(argv);
+        times.push_back(r.milliseconds);
+        peak = std::max(peak, r.peak_kib);
+    }
+    return {median(times), static_cast<double>(peak) / 1024.0};
+}
+
+// The kit's own steps, in this process: decoding, the handheld bitmap, and (not part of the
+// comparison) saving the full-size JPEG that is kept with the photo.
+void phases(const std::string& in, const std::string& scratch, int runs) {
+    std::vector<double> load_ms, bitmap_ms, jpeg_ms;
+    for (int i = 0; i < runs; ++i) {
+        Clock::time_point t = Clock::now();
+        auto picture = imagekit::load(in);
+        load_ms.push_back(milliseconds_since(t));
+        t = Clock::now();
+        auto bitmap = imagekit::make_handheld_bitmap(*picture, scratch);
+        bitmap_ms.push_back(milliseconds_since(t));
+        t = Clock::now();
+        auto jpeg = imagekit::encode_jpeg(*picture);
+        jpeg_ms.push_back(milliseconds_since(t));
+        if (!bitmap || !jpeg) std::exit(1);
+    }
+    std::printf("  kit phases (median): decode %.1f ms, handheld bitmap %.1f ms; "
+                "saving the full-size JPEG would add %.1f ms\n",
+                median(load_ms), median(bitmap_ms), median(jpeg_ms));
+}
+
+int compare(const char* in, int runs) {
+    if (!std::filesystem::exists(kImageMagick)) {
+        std::fprintf(stderr, "%s is missing: install ImageMagick\n", kImageMagick);
+        return 1;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string ours_out = dir + "/imagekit_bench_kit.bmp";
+    const std::string theirs_out = dir + "/imagekit_bench_im.bmp";
+
+    const Summary ours = repeat({self, "convert", in, ours_out}, runs);
+    const Summary theirs = repeat({kImageMagick, in, "-resize", "160x160", "-dither", "FloydSteinberg",
+                                   "-colors", "256", "-type", "Palette", "BMP3:" + theirs_out},
+                                  runs);
+    std::printf("12-megapixel JPEG to the 160 x 160, 256-colour handheld bitmap, %d runs each:\n", runs);
+    std::printf("  image kit    median %8.1f ms   peak memory %7.1f MiB\n", ours.median_ms, ours.peak_mib);
+    std::printf("  ImageMagick  median %8.1f ms   peak memory %7.1f MiB\n", theirs.median_ms, theirs.peak_mib);
+    std::printf("  ImageMagick time / kit time = %.2f (above 1: the kit is faster)\n",
+                theirs.median_ms / ours.median_ms);
+    phases(in, ours_out, runs);
+    std::filesystem::remove(ours_out);
+    std::filesystem::remove(theirs_out);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "generate" && argc == 3) return generate(argv[2]);
+    if (mode == "convert" && argc == 4) return convert(argv[2], argv[3]);
+    if (mode == "compare" && (argc == 3 || argc == 4)) return compare(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
+    std::fprintf(stderr,
+                 "usage: %s generate FILE.jpg | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS]\n",
+                 argv[0]);
+    return 2;
+}
