@@ -52,12 +52,13 @@ Result<Image> reduce_to_handheld_palette(const Image& picture);
 // The palette text of a picture: "%d,%d,%d," (red, green, blue) for each entry, in order.
 std::string palette_text(std::span<const PaletteEntry> palette);
 
-// Makes the handheld bitmap of a picture with the two attempts described above. Each
-// attempt writes the 8-bit Windows bitmap to scratch_bmp and reads the row layout back
-// from that file. An attempt that cannot take 64,000 bytes or less is skipped without
-// reducing the picture: its size alone decides that. Errors: TooLarge when even the fitted
-// picture needs more than 64,000 bytes; InvalidArgument when the fitted size has a zero side;
-// WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
+// Makes the handheld bitmap of a picture. The first attempt keeps the full size; when its
+// pixels would take more than 64,000 bytes (the size alone decides that, so the attempt is
+// not carried out), the picture is resampled bilinearly to fit_to_handheld_screen and tried
+// again. The 8-bit picture is written as a Windows bitmap to scratch_bmp and the layout is
+// read back from that file, which stays in place. Errors: TooLarge when even the fitted
+// picture would need more than 64,000 bytes; InvalidArgument when the fitted size has a zero
+// side; WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
 Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
                                             const std::filesystem::path& scratch_bmp);
 

@@ -137,7 +137,7 @@ Result<std::vector<std::uint8_t>> encode_jpeg(const Image& image, int quality) {
     if (quality < 1 || quality > 100)
         return Error{ErrorCode::InvalidArgument, "JPEG quality must be 1 to 100"};
 
-    bool grey = image.bits_per_pixel() == 8;
+    bool grey = image.bits_per_pixel() == 8 && image.palette().size() == 256;
     for (std::size_t i = 0; grey && i < image.palette().size(); ++i) {
         const PaletteEntry& e = image.palette()[i];
         grey = e.red == i && e.green == i && e.blue == i;

@@ -32,7 +32,9 @@ std::string JsonList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-std::string WiringScript() {
+// The wiring tables, handed to the page bridge ahead of its script so that the
+// page wires itself at each readiness change without a round trip.
+std::string WiringTables() {
     std::string selects = "{";
     bool first = true;
     for (const auto& [form, names] : WatchedSelects()) {
@@ -40,13 +42,9 @@ std::string WiringScript() {
         first = false;
     }
     selects += "}";
-    return "__vx.wire(" + JsonList(WiringFormOrder()) + "," + JsonList(WiredButtonNames()) + "," +
-           std::to_string(kImageOnlyButtons) + "," + selects + ")";
-}
-
-std::string FirstFormScript() {
-    return "(function(l){for(const f of l) if(__vx.exists(f)) return f; return '';})(" +
-           JsonList(DispatchFormOrder()) + ")";
+    return "window.__vxTables = Object.freeze({forms:" + JsonList(WiringFormOrder()) +
+           ",dispatch:" + JsonList(DispatchFormOrder()) + ",buttons:" + JsonList(WiredButtonNames()) +
+           ",imageOnly:" + std::to_string(kImageOnlyButtons) + ",selects:" + selects + "});\n";
 }
 
 // A file below `folder` whose relative path matches `relative` ignoring case.
@@ -157,6 +155,7 @@ struct CExSetupView::PageEvent {
     std::string name;
     bool image = false;
     WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
+    std::string dispatchForm;                  // Ready: the form events are dispatched to
 };
 
 struct ViewSignals {
@@ -170,6 +169,10 @@ struct ViewSignals {
         else if (type == "change") event.kind = CExSetupView::PageEvent::Change;
         else if (type != "ping") return;
         event.token = IntProperty(value, type == "ping" ? "n" : "token");
+        if (event.kind == CExSetupView::PageEvent::Ready) {
+            event.name = StringProperty(value, "form");
+            event.dispatchForm = StringProperty(value, "dispatchForm");
+        }
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
         self->Enqueue(std::move(event));
@@ -224,7 +227,7 @@ CExSetupView::CExSetupView() {
         schemeRegistered = true;
     }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string bridge = BridgeScript();
+    const std::string bridge = WiringTables() + BridgeScript();
     WebKitUserScript* script =
         webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -240,6 +243,8 @@ CExSetupView::CExSetupView() {
     webkit_settings_set_zoom_text_only(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     const GdkRGBA background{1.0, 128.0 / 255.0, 128.0 / 255.0, 1.0};
     webkit_web_view_set_background_color(view_, &background);
 
@@ -318,9 +323,6 @@ bool CExSetupView::WaitUntilIdle(int timeoutMs) {
         while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
         if (!IsBusy() && lastPing_ >= n) return true;
     }
-    if (g_getenv("VEXLO_TRACE"))
-        g_printerr("idle wait timed out: loading=%d dispatching=%d queued=%zu lastPing=%d uri=%s\n", loading_,
-                   dispatching_, queue_.size(), lastPing_, webkit_web_view_get_uri(view_));
     return false;
 }
 
@@ -388,21 +390,22 @@ void CExSetupView::Drain() {
     dispatching_ = false;
 }
 
-void CExSetupView::Wire() {
+void CExSetupView::Wire(const std::string& form, const std::string& dispatchForm) {
     WritePrintSettings();
     SetPrintBackground(true);
     if (!savedZoom_) savedZoom_ = GetZoom();
     if (*savedZoom_ != 2 || webkit_web_view_get_zoom_level(view_) != kZoomLevels[2]) SetZoom(2);
-    form_ = document_->EvaluateString(WiringScript()).value_or("");
-    dispatchForm_ = form_.empty() ? "" : document_->EvaluateString(FirstFormScript()).value_or("");
+    form_ = form;
+    dispatchForm_ = dispatchForm;
 }
 
 void CExSetupView::Handle(PageEvent& event) {
     WebPageDocument& doc = *document_;
     switch (event.kind) {
         case PageEvent::Ready:
-            Wire();
+            Wire(event.name, event.dispatchForm);
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
+            ++readinessChangesHandled_;
             break;
         case PageEvent::Click: {
             PageElement source(doc, event.token, event.name, event.image);

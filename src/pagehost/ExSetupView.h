@@ -57,6 +57,8 @@ public:
     // The number of the last ping the page sent back (__vx.ping(n)): every
     // page event sent before it has been handled.
     [[nodiscard]] int LastPing() const { return lastPing_; }
+    // How many readiness changes of pages have been handled (page loads).
+    [[nodiscard]] long ReadinessChangesHandled() const { return readinessChangesHandled_; }
     // Runs the main loop until no page loads and every event the page sent
     // has been handled; false after the time-out.
     bool WaitUntilIdle(int timeoutMs);
@@ -68,7 +70,7 @@ private:
     void Enqueue(PageEvent event);
     void Drain();
     void Handle(PageEvent& event);
-    void Wire();
+    void Wire(const std::string& form, const std::string& dispatchForm);
     bool DecideNavigation(WebKitPolicyDecision* decision);
     void OnLoadChanged(int event);
 
@@ -81,6 +83,7 @@ private:
     bool loading_ = false;
     bool leaveApproved_ = false;
     int lastPing_ = -1;
+    long readinessChangesHandled_ = 0;
     std::optional<int> savedZoom_;
     std::function<void()> dataChangedHook_;
 

@@ -40,12 +40,15 @@ JSCValue* WebPageDocument::Evaluate(const std::string& script) {
 }
 
 void WebPageDocument::Flush() {
-    if (pending_.empty()) return;
+    if (pending_.empty() || !view_) return;
     std::string script = "__vx.apply([";
     for (size_t i = 0; i < pending_.size(); ++i) script += (i ? "," : "") + pending_[i];
     script += "])";
     pending_.clear();
-    if (JSCValue* v = Evaluate(script)) g_object_unref(v);
+    // Sent without waiting: the page runs scripts in the order they are sent,
+    // so the next read sees these writes.
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 std::optional<std::string> WebPageDocument::EvaluateString(const std::string& script) {

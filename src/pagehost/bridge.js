@@ -165,9 +165,21 @@
   };
   Object.defineProperty(window, '__vx', { value: Object.freeze(vx), writable: false, configurable: false });
 
+  // The program's wiring tables come in front of this script (window.__vxTables).
+  const tables = window.__vxTables;
+  function firstForm(list) {
+    for (const f of list) if (find(f)) return f;
+    return '';
+  }
+
   window.addEventListener('beforeunload', () => { inBeforeUnload = true; }, true);
   // Pages talk to the program through their elements; a form is never sent.
   document.addEventListener('submit', (e) => e.preventDefault(), true);
-  const ready = () => post({ t: 'ready', state: document.readyState });
+  // Each readiness change wires the page (new elements only) and tells the
+  // program which form the page carries.
+  const ready = () => {
+    const form = tables ? vx.wire(tables.forms, tables.buttons, tables.imageOnly, tables.selects) : '';
+    post({ t: 'ready', state: document.readyState, form, dispatchForm: form && tables ? firstForm(tables.dispatch) : '' });
+  };
   document.addEventListener('readystatechange', ready);
 })();

@@ -217,9 +217,11 @@ bool Registry::Modify(Change&& change) {
     std::filesystem::create_directories(file_.parent_path(), ec);
     FileLock lock(file_);
     Store store = Load();
+    const std::string before = store.Serialise();
     if (!change(store)) return false;
 
     const std::string data = store.Serialise();
+    if (data == before && std::filesystem::exists(file_, ec)) return true;  // nothing changed: no rewrite
     const std::string tmp = file_.string() + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;

@@ -1,0 +1,111 @@
+// Times the page host: from a navigation to the start page until its page
+// load has been handled (median of many), and from starting the program to
+// the start page being shown (median of several starts). Runs itself on a
+// virtual display when there is none.
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/DataSource.h"
+#include "data/QuenbyDB.h"
+#include "pagehost/ExSetupView.h"
+#include "platform/MainWindow.h"
+#include "platform/Registry.h"
+#include "shell/WorkingFolder.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double NavigationToPageLoadMs(int runs) {
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_default_size(window, 1280, 900);
+    vexlo::platform::SetMainWindow(window);
+    auto* view = new vexlo::CExSetupView();
+    gtk_container_add(GTK_CONTAINER(window), view->Widget());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    view->LoadFromResource("START.HTM");
+    view->WaitUntilIdle(30000);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        // The page is loaded when its last readiness change ("complete") has
+        // been handled: the start page has two, "interactive" and "complete".
+        const long before = view->ReadinessChangesHandled();
+        const auto t0 = Clock::now();
+        view->LoadFromResource("START.HTM");
+        while (view->ReadinessChangesHandled() < before + 2) g_main_context_iteration(nullptr, TRUE);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        view->WaitUntilIdle(30000);
+    }
+    delete view;
+    gtk_widget_destroy(GTK_WIDGET(window));
+    return Median(times);
+}
+
+double StartToStartPageMs(const std::string& program, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(program.c_str(), program.c_str(), "--screenshot", "/dev/null", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the program did not show the start page (status %d)\n", status);
+            break;
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && !std::getenv("VEXLO_BENCH_NESTED")) {
+        setenv("VEXLO_BENCH_NESTED", "1", 1);
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
+        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        return 2;
+    }
+    char pattern[] = "/tmp/vexlo-bench-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    setenv("VEXLO_HOME", (root / "work").c_str(), 1);
+    setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
+    setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
+    setenv("VEXLO_CHANNEL_DIR", root.c_str(), 1);
+    vexlo::platform::Registry::SetCurrentLocation(root / "registry");
+    vexlo::shell::PrepareWorkingFolder(root / "work", vexlo::shell::DeliveryFolder());
+    fs::current_path(root / "work");
+
+    gtk_init(nullptr, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    vexlo::CQuenbyDB::PrepareProcess();
+    const double navigation = NavigationToPageLoadMs(50);
+    const double start = StartToStartPageMs(VEXLO_PROGRAM_PATH, 7);
+    std::printf("navigation to the end of the start page's load: median %.1f ms (goal < 50 ms)\n", navigation);
+    std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
+    fs::remove_all(root);
+    return 0;
+}
