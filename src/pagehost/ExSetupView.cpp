@@ -155,6 +155,7 @@ struct CExSetupView::PageEvent {
     std::string name;
     bool image = false;
     WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
+    std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
 };
 
@@ -170,7 +171,7 @@ struct ViewSignals {
         else if (type != "ping") return;
         event.token = IntProperty(value, type == "ping" ? "n" : "token");
         if (event.kind == CExSetupView::PageEvent::Ready) {
-            event.name = StringProperty(value, "form");
+            event.form = StringProperty(value, "form");
             event.dispatchForm = StringProperty(value, "dispatchForm");
         }
         event.name = StringProperty(value, "name");
@@ -403,7 +404,7 @@ void CExSetupView::Handle(PageEvent& event) {
     WebPageDocument& doc = *document_;
     switch (event.kind) {
         case PageEvent::Ready:
-            Wire(event.name, event.dispatchForm);
+            Wire(event.form, event.dispatchForm);
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
             break;
