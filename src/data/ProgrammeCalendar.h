@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ProgramClock.h"
+#include "platform/ProgramClock.h"
 
 namespace vexlo {
 class DbSession;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProgramClock.h"
+#include "platform/ProgramClock.h"
 
 namespace vexlo {
 

@@ -155,6 +155,7 @@ struct CExSetupView::PageEvent {
     std::string name;
     bool image = false;
     WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
+    bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
 };
@@ -171,6 +172,7 @@ struct ViewSignals {
         else if (type != "ping") return;
         event.token = IntProperty(value, type == "ping" ? "n" : "token");
         if (event.kind == CExSetupView::PageEvent::Ready) {
+            event.complete = StringProperty(value, "state") == "complete";
             event.form = StringProperty(value, "form");
             event.dispatchForm = StringProperty(value, "dispatchForm");
         }
@@ -301,6 +303,13 @@ void CExSetupView::SetZoom(int zoom) {
     registry.WriteDword(kZoomKey, "TextSize", static_cast<std::uint32_t>(zoom));
 }
 
+void CExSetupView::ShowTipOfTheDay() {
+    if (tipOpen_ || !tipDialog_) return;
+    tipOpen_ = true;
+    tipDialog_();
+    tipOpen_ = false;
+}
+
 bool CExSetupView::IsBusy() const { return loading_ || dispatching_ || !queue_.empty(); }
 
 bool CExSetupView::WaitUntilIdle(int timeoutMs) {
@@ -407,6 +416,11 @@ void CExSetupView::Handle(PageEvent& event) {
             Wire(event.form, event.dispatchForm);
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
+            if (event.complete && !tipShown_ &&
+                platform::Registry::Current().ReadString(platform::kTipKey, "ShowTip").value_or("1") != "0") {
+                tipShown_ = true;
+                ShowTipOfTheDay();
+            }
             break;
         case PageEvent::Click: {
             PageElement source(doc, event.token, event.name, event.image);

@@ -48,6 +48,11 @@ public:
     // Runs before the page reloads after a data change (the meal alarms).
     void SetDataChangedHook(std::function<void()> hook) { dataChangedHook_ = std::move(hook); }
 
+    // The tip-of-the-day dialog, shown modally once per run when the first
+    // page is complete (unless the setting ShowTip is "0") and from the tray.
+    void SetTipDialog(std::function<void()> dialog) { tipDialog_ = std::move(dialog); }
+    void ShowTipOfTheDay();
+
     // Browser text size, 0 (smallest) to 4 (largest); 2 is medium.
     [[nodiscard]] int GetZoom() const;
     void SetZoom(int zoom);
@@ -86,6 +91,9 @@ private:
     long readinessChangesHandled_ = 0;
     std::optional<int> savedZoom_;
     std::function<void()> dataChangedHook_;
+    std::function<void()> tipDialog_;
+    bool tipShown_ = false;
+    bool tipOpen_ = false;
 
     friend struct ViewSignals;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PageDocument.h"
-#include "data/ProgramClock.h"
+#include "platform/ProgramClock.h"
 
 namespace vexlo {
 

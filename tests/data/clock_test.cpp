@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/ProgramClock.h"
+#include "platform/ProgramClock.h"
 
 namespace vexlo {
 namespace {

@@ -17,7 +17,8 @@
 #include <thread>
 
 #include "ScenarioFile.h"
-#include "data/ProgramClock.h"
+#include "platform/ProgramClock.h"
+#include "platform/Timers.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MainWindow.h"
@@ -142,6 +143,7 @@ private:
     void ExpectReply(const Step&);
     void SecondStart(const Step&);
     void ExpectRegistry(const Step&);
+    void Advance(const Step&);
 
     fs::path file_, root_, work_;
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
@@ -184,6 +186,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-reply", &Scenario::ExpectReply},
         {"second-start", &Scenario::SecondStart},
         {"expect-registry", &Scenario::ExpectRegistry},
+        {"advance", &Scenario::Advance},
     };
     return handlers;
 }
@@ -500,6 +503,23 @@ void Scenario::ExpectRegistry(const Step& s) {
         if (const auto dword = registry.ReadDword(s.args[0], s.args[1])) seen = std::to_string(*dword);
     if (!seen) Fail("expected " + s.args[1] + " = " + Quote(s.args[2]) + ", the value is missing");
     if (*seen != s.args[2]) Fail("expected " + s.args[1] + " = " + Quote(s.args[2]) + ", saw " + Quote(*seen));
+}
+
+void Scenario::Advance(const Step& s) {
+    Require(s, 1);
+    const std::string& text = s.args[0];
+    size_t used = 0;
+    long long amount = -1;
+    try {
+        amount = std::stoll(text, &used);
+    } catch (...) {
+    }
+    static const std::map<std::string, long long> kUnits = {{"s", 1}, {"m", 60}, {"h", 3600}, {"d", 86400}};
+    const auto unit = kUnits.find(text.substr(used));
+    if (amount < 0 || unit == kUnits.end()) Fail("advance needs a duration such as 90s, 5m, 2h or 1d");
+    platform::Timers::Advance(std::chrono::seconds(amount * unit->second));
+    if (driver_) driver_->WaitIdle();
+    if (recorder_) CheckUnanswered();
 }
 
 // A fresh working folder, settings file, ODBC configuration and channel folder.

@@ -106,6 +106,11 @@ void ProgramClock::Advance(std::chrono::seconds by) {
     g_frozen = base;
 }
 
+bool ProgramClock::IsFrozen() {
+    std::lock_guard lock(g_clockMutex);
+    return g_frozen.has_value();
+}
+
 void ProgramClock::Release() {
     std::lock_guard lock(g_clockMutex);
     g_frozen.reset();

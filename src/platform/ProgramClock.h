@@ -55,6 +55,7 @@ public:
     // Moves a frozen clock forward; starts from the system time if not frozen.
     static void Advance(std::chrono::seconds by);
     static void Release();
+    [[nodiscard]] static bool IsFrozen();
 };
 
 }  // namespace vexlo
