@@ -1,6 +1,7 @@
 // Stand-in for the handheld's synchronisation manager. One instance runs per
 // folder; every start is recorded in HotSync.log beside the program. It runs
-// until the file HotSync.close appears in its folder or it is terminated.
+// until the file HotSync.close appears in its folder, the folder goes away or
+// it is terminated.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ int main(int, char** argv) {
             fs::remove(closeRequest, ec);
             break;
         }
+        if (!fs::exists(folder, ec)) break;  // its installation was removed
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     Log(folder, "stopped");

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <iostream>
 
+#include "PageControllers.h"
 #include "WorkingFolder.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/ExSetupView.h"
@@ -30,6 +31,7 @@ CExSetupApp::~CExSetupApp() {
     if (channelSource_) g_source_remove(channelSource_);
     view_.reset();
     if (frame_) gtk_widget_destroy(GTK_WIDGET(frame_));
+    controllers_.reset();  // last, as static destruction would
 }
 
 int CExSetupApp::Run(const platform::CommandLine& commandLine) {
@@ -75,6 +77,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         return 1;
     }
     CQuenbyDB::PrepareProcess();
+    controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());

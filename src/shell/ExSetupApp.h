@@ -20,6 +20,8 @@ class WindowChannel;
 
 namespace shell {
 
+class PageControllers;
+
 inline constexpr unsigned kWmCommand = 0x0111;
 inline constexpr unsigned long kExitCommand = 32772;
 
@@ -53,6 +55,7 @@ private:
     GtkWindow* frame_ = nullptr;
     std::unique_ptr<CExSetupView> view_;
     std::unique_ptr<platform::WindowChannel> channel_;
+    std::unique_ptr<PageControllers> controllers_;
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
 };

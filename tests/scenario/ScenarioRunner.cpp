@@ -583,6 +583,7 @@ std::string RunScenarioFile(const std::string& file) {
         }
     }
     std::error_code ec;
+    std::ofstream(root / "work" / "res" / "HotSync.close").put('\n');  // the manager the program started
     fs::current_path("/", ec);
     fs::remove_all(root, ec);
     return result;

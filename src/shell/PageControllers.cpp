@@ -1,0 +1,28 @@
+#include "PageControllers.h"
+
+#include "data/QuenbyDB.h"
+#include "pagehost/PageForms.h"
+
+namespace vexlo::shell {
+
+template <typename Controller>
+void PageControllers::Add(const std::string& formId) {
+    auto controller = std::make_unique<Controller>();
+    RegisterPageController(formId, controller.get());
+    controllers_.emplace_back(formId, std::move(controller));
+}
+
+PageControllers::PageControllers() {
+    // Controllers are added here, one line each, in the order of the page form
+    // table: ExSetup, UserSetup, MealSetup, MeasurementSheet, DailyMealSheet,
+    // DailyAeroSheet, UpperBodyReport, LowerBodyReport, AerobicsReport,
+    // DailyMealReport, DailyExec1Sheet, DailyExec2Sheet, DailyMeasReport,
+    // ChartReport, ImageReport, NewCycle, IrrMeasurementSheet, SleepSheet,
+    // SleepChartReport, VitalChartReport, VitalMeasReport, SleepMeasReport.
+}
+
+PageControllers::~PageControllers() {
+    for (auto it = controllers_.rbegin(); it != controllers_.rend(); ++it) RegisterPageController(it->first, nullptr);
+}
+
+}  // namespace vexlo::shell
