@@ -72,8 +72,12 @@ protected:
         for (int id : {2, 4, 6})
             ASSERT_TRUE(controller.Execute("INSERT INTO SleepDB (ID, UserID) VALUES (?, 1)", {std::int64_t{id}}));
         RegisterPageController("SleepSheet", &controller);
+        RegisterPageController("UserSetup", &controller);
     }
-    void TearDown() override { RegisterPageController("SleepSheet", nullptr); }
+    void TearDown() override {
+        RegisterPageController("SleepSheet", nullptr);
+        RegisterPageController("UserSetup", nullptr);
+    }
 
     static inline GtkWindow* window_ = nullptr;
     static inline CExSetupView* view_ = nullptr;
@@ -85,7 +89,7 @@ protected:
 };
 
 TEST_F(PageHostTest, PageScriptMessagesAppearAsErrorBoxes) {
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     ASSERT_EQ(driver.Click("complain"), "");
     const auto box = boxes.Next();
     ASSERT_TRUE(box);
@@ -97,7 +101,7 @@ TEST_F(PageHostTest, PageScriptMessagesAppearAsErrorBoxes) {
 }
 
 TEST_F(PageHostTest, ImageAddEntersNewRecordAndSetsTheNavigationButtons) {
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     ASSERT_EQ(driver.Click("Last"), "");
     EXPECT_EQ(controller.GetPosition(), 3);
     EXPECT_EQ(driver.Text("shown"), "3");
@@ -111,7 +115,7 @@ TEST_F(PageHostTest, ImageAddEntersNewRecordAndSetsTheNavigationButtons) {
 }
 
 TEST_F(PageHostTest, APlainButtonNamedAddReachesNothingButOtherNamesDo) {
-    ASSERT_EQ(driver.Open("plainadd.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/plainadd.htm"), "");
     ASSERT_EQ(driver.Click("Add"), "");
     EXPECT_FALSE(controller.IsNewRecord());
     ASSERT_EQ(driver.Click("Browse"), "");
@@ -119,7 +123,7 @@ TEST_F(PageHostTest, APlainButtonNamedAddReachesNothingButOtherNamesDo) {
 }
 
 TEST_F(PageHostTest, LeavingWithUnsavedChangesAsksYesOrNoWhileThePageCanStillBeRead) {
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     ASSERT_EQ(driver.Type("note", "slept badly"), "");
     EXPECT_EQ(driver.Value("save_move"), "1");
     boxes.Answer(platform::IDYES);
@@ -134,7 +138,7 @@ TEST_F(PageHostTest, LeavingWithUnsavedChangesAsksYesOrNoWhileThePageCanStillBeR
 }
 
 TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     EXPECT_GE(controller.pageLoads, 2);  // one per readiness change
     EXPECT_EQ(driver.Options("measureno"),
               (std::vector<std::pair<std::string, std::string>>{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
@@ -154,7 +158,7 @@ TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
 TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
     const std::string hostile = "<img src=x onerror=\"document.title='owned'\">\"; alert(1); \"";
     ASSERT_TRUE(controller.Execute("update UserDB set UserName = ? where ID = 4", {hostile}));
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     const auto users = driver.Options("AllUserCtrl");
     ASSERT_TRUE(users);
     ASSERT_EQ(users->size(), 3u);
@@ -164,7 +168,7 @@ TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
 }
 
 TEST_F(PageHostTest, SharedScriptsBehaveInTheRealEngine) {
-    ASSERT_EQ(driver.Open("hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     const std::pair<const char*, const char*> cases[] = {
         {"GetLimString('2.71828')", "2.718"},
         {"get_float('10.567', 1)", "10.5"},
@@ -175,6 +179,43 @@ TEST_F(PageHostTest, SharedScriptsBehaveInTheRealEngine) {
         {"String(isSpecialChar('a'))", "false"},
     };
     for (const auto& [script, expected] : cases) EXPECT_EQ(driver.Evaluate(script), expected) << script;
+}
+
+TEST_F(PageHostTest, FrameScriptsWorkWithRealEventsInTheRealEngine) {
+    ASSERT_TRUE(controller.Execute("INSERT INTO UserDB (ID, UserName, HandheldUID, Attribute) VALUES (6, 'Annette', 0, 78)"));
+    ASSERT_EQ(driver.Open("pages/frame_test.htm"), "");
+    // The user list reads Default User, Annette, Bo, Ann. Each key writes the
+    // first option in list order that starts with the text into the field;
+    // once the text names an option in another case it stays as it is:
+    // "A" -> "Annette", "AN" -> "Annette", "AnN" names "Ann" and stays.
+    ASSERT_EQ(driver.Type("pfcombotxt_text", "An"), "");
+    EXPECT_EQ(driver.Value("pfcombotxt_text"), "Annette");
+    ASSERT_EQ(driver.Type("pfcombotxt_text", "ANN"), "");
+    EXPECT_EQ(driver.Value("pfcombotxt_text"), "AnN");
+    EXPECT_EQ(driver.Value("save_move"), "1");
+
+    // From 31 March to February of a leap year: 29 days, day 31 not kept.
+    ASSERT_EQ(driver.Choose("year", "2004"), "");
+    ASSERT_EQ(driver.Choose("month", "3"), "");
+    ASSERT_EQ(driver.Choose("cday", "31"), "");
+    ASSERT_EQ(driver.Choose("month", "2"), "");
+    const auto days = driver.Options("cday");
+    ASSERT_TRUE(days);
+    EXPECT_EQ(days->size(), 29u);
+    EXPECT_NE(driver.Selected("cday"), "31");
+    const auto months = driver.Options("month");
+    ASSERT_TRUE(months);
+    ASSERT_EQ(months->size(), 12u);
+    EXPECT_EQ(months->front(), (std::pair<std::string, std::string>{"Jan", "1"}));
+    EXPECT_EQ(months->back(), (std::pair<std::string, std::string>{"Dec", "12"}));
+
+    // A day outside the programme is refused through the page's message relay.
+    ASSERT_EQ(driver.Type("day", "99"), "");
+    const auto box = boxes.Next();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "\nEnter day from 1 to 84.");
+    EXPECT_EQ(box->Icon(), platform::MB_ICONERROR);
+    EXPECT_EQ(driver.Value("day"), "1");
 }
 
 TEST(KeyboardFilter, OnlyEditingShortcutsReachThePage) {
