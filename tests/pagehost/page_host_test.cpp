@@ -218,6 +218,34 @@ TEST_F(PageHostTest, FrameScriptsWorkWithRealEventsInTheRealEngine) {
     EXPECT_EQ(driver.Value("day"), "1");
 }
 
+TEST_F(PageHostTest, PicturesOfTheWorkingFolderShowTheirLatestContent) {
+    const auto store = [&](int width) {
+        GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, 10);
+        gdk_pixbuf_fill(picture, 0x336699ff);
+        ASSERT_TRUE(gdk_pixbuf_save(picture, (ws.Folder() / "images" / "photo.png").c_str(), "png", nullptr, nullptr));
+        g_object_unref(picture);
+    };
+    const auto shownWidth = [&] {
+        for (int i = 0; i < 100; ++i) {
+            const auto complete = driver.Evaluate("String(document.getElementById('photo').complete)");
+            if (complete == "true") break;
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(10000);
+        }
+        return driver.Evaluate("String(document.getElementById('photo').naturalWidth)");
+    };
+    store(40);
+    ASSERT_EQ(driver.Open("pagehost/pages/picture.htm"), "");
+    EXPECT_EQ(shownWidth(), "40");
+    store(70);  // stored again under the same name
+    ASSERT_EQ(driver.Open("pagehost/pages/picture.htm"), "");
+    EXPECT_EQ(shownWidth(), "70");
+    // Only plain names inside images/ are served: a picture one folder up is not.
+    std::filesystem::copy_file(ws.Folder() / "images" / "photo.png", ws.Folder() / "outside.png");
+    ASSERT_TRUE(driver.Evaluate("document.getElementById('photo').src = 'res://images/..%2Foutside.png'; 'ok'"));
+    EXPECT_EQ(shownWidth(), "0");
+}
+
 TEST(KeyboardFilter, OnlyEditingShortcutsReachThePage) {
     struct Case {
         unsigned keyval;
