@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/setup/UserDB.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/PageForms.h"
 
@@ -19,6 +20,7 @@ PageControllers::PageControllers() {
     // DailyMealReport, DailyExec1Sheet, DailyExec2Sheet, DailyMeasReport,
     // ChartReport, ImageReport, NewCycle, IrrMeasurementSheet, SleepSheet,
     // SleepChartReport, VitalChartReport, VitalMeasReport, SleepMeasReport.
+    Add<CUserDB>("UserSetup");
 }
 
 PageControllers::~PageControllers() {

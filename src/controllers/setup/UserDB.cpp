@@ -1,0 +1,360 @@
+#include "UserDB.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+
+#include "UserMoreInfoDB.h"
+#include "data/ProcessState.h"
+#include "data/RecordConventions.h"
+#include "pagehost/ExSetupSink.h"
+#include "pagehost/PageDocument.h"
+#include "pagehost/PageHelpers.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+
+namespace vexlo {
+
+namespace {
+using platform::MessageBox;
+
+constexpr const char* kTitle = " User Setup - Vexlo";
+constexpr const char* kUserList = "AllUserCtrl";
+constexpr const char* kNameField = "pfcombotxt_text";
+// The name as last typed on the page; a choice from the list overwrites the
+// name field but not this.
+constexpr const char* kTypedName = "edited_name";
+constexpr const char* kNoMoreUsers = "Sorry, No More Users Allowed! [Max 5]";
+
+std::optional<int> ParseNumber(std::string_view text) {
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::string Replace(std::string text, std::string_view marker, std::string_view with) {
+    if (const auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), with);
+    return text;
+}
+
+bool IsAllBlanks(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+std::string Folded(std::string_view text) {
+    gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
+    std::string out = folded ? folded : std::string(text);
+    g_free(folded);
+    return out;
+}
+
+// Tables whose rows belong to one user through their UserID column, besides
+// UserDB itself. The measurement tables are handled with their photos.
+constexpr const char* kUserTables[] = {
+    "DailyMealsDB",   "DailyAerobicsDB", "DailyLowerBodyDB", "DailyUpperBodyDB", "UserMoreInfoDB", "tmpUpperBodyDB",
+    "tmpLowerBodyDB", "tmpAerobicsDB",   "IrrMeasDB",        "SleepDB",          "DailyCustomDB",
+};
+
+// The desktop's photo files of a measurement (slot 0): the photo and the copy
+// kept from before its first change after synchronisation.
+std::vector<std::filesystem::path> PhotoFiles(const std::filesystem::path& images, std::int64_t measurementId) {
+    const std::string name = std::to_string(measurementId) + "0.jpg";
+    return {images / name, images / ("BeforeMod" + name)};
+}
+}  // namespace
+
+CUserDB::CUserDB() : CQuenbyDB("UserDB", " ") {}
+
+size_t CUserDB::CharacterCount(std::string_view text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool CUserDB::SameName(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
+
+int CUserDB::ChooseUserNumber(int nextId, const std::vector<int>& taken) {
+    if (nextId >= 1 && nextId <= 255) return nextId;
+    for (int candidate = 2; candidate <= 254; candidate += 2)
+        if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) return candidate;
+    return 0;
+}
+
+int CUserDB::CountUsers() {
+    return static_cast<int>(Session().Count("Select count(*) from UserDB").value_or(userCount_));
+}
+
+void CUserDB::FillUserList(PageDocument* doc) {
+    userCount_ = 0;
+    const auto users = Session().Query("Select * from UserDB");
+    if (doc) doc->ClearSelect(kUserList);
+    for (const Record& user : users) {
+        const auto id = AsInt(user.At(0));
+        if (!id) continue;
+        if (doc) doc->AddUserOption(AsText(user.At(1)), static_cast<int>(*id), true);
+        ++userCount_;
+    }
+    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+}
+
+void CUserDB::OpenUser(int userId) {
+    Open(TableName(), " where ID = " + std::to_string(userId));
+    shownId_ = IsNewRecord() ? 0 : userId;
+}
+
+void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
+    platform::SetMainWindowTitle(kTitle);
+    FillUserList(doc);
+    if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
+    OpenUser(CurrentUserID);
+    ShowRecord(doc);
+    if (doc) doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));
+}
+
+void CUserDB::ShowRecord(PageDocument* doc) {
+    if (!doc) return;
+    const auto row = FetchRow(GetPosition());
+    if (!row) return;
+    const int id = static_cast<int>(row->Int("ID").value_or(0));
+    shownId_ = id;
+    const std::string name = row->Text("UserName");
+    doc->SetTextValue(kNameField, name);
+    doc->SetHiddenValue(kTypedName, name);
+    doc->SetTextAreaValue("user_goal", row->Text("UserGoal"));
+    doc->SetHiddenValue("new_user", "0");
+    CUserMoreInfoDB info(*this);
+    if (info.Read(id)) {
+        doc->SetSelectValue("gender", std::to_string(info.GenderValue()));
+        doc->SetSelectValue("month", std::to_string(info.Month()));
+        doc->SetSelectValue("year", std::to_string(info.Year()));
+        doc->FillDaySelect();
+        doc->SetSelectValue("cday", std::to_string(info.Day()));
+    }
+}
+
+void CUserDB::RestoreShownUser(PageDocument* doc) {
+    doc->SetSelectValue(kUserList, shownId_ && !IsNewRecord() ? std::to_string(shownId_) : std::string());
+    doc->SetTextValue(kNameField, doc->GetHiddenValue(kTypedName));
+}
+
+bool CUserDB::OfferSave(PageDocument* doc, bool allowCancel, std::string_view question) {
+    if (doc->GetHiddenValue("save_move") != "1") return true;
+    const unsigned buttons = allowCancel ? platform::MB_YESNOCANCEL : platform::MB_YESNO;
+    const int answer = MessageBox(std::string(question), buttons | platform::MB_ICONQUESTION);
+    if (answer == platform::IDCANCEL) return false;
+    if (answer == platform::IDYES && !SaveUser(doc, false)) return false;
+    doc->SetHiddenValue("save_move", "0");
+    return true;
+}
+
+void CUserDB::OnSelectChange(PageElement* element, PageDocument* doc) {
+    if (!doc || (element && !EqualsNoCase(element->Name(), kUserList))) return;
+    const std::string chosenValue = doc->GetSelectValue(kUserList);
+    const auto chosen = ParseNumber(chosenValue);
+    if (!chosen) return;
+    if (doc->GetHiddenValue("save_move") == "1") {
+        const int answer =
+            MessageBox("Do you want to Save Changes?", platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+        if (answer == platform::IDCANCEL) {
+            RestoreShownUser(doc);
+            return;
+        }
+        if (answer == platform::IDYES) {
+            // The list and the name field already show the new choice: save
+            // the shown user as it was edited, then go on to the choice.
+            const std::string chosenName = doc->GetTextValue(kNameField);
+            RestoreShownUser(doc);
+            if (!SaveUser(doc, false)) return;
+            doc->SetSelectValue(kUserList, chosenValue);
+            doc->SetTextValue(kNameField, chosenName);
+        }
+        doc->SetHiddenValue("save_move", "0");
+    }
+    OpenUser(*chosen);
+    ShowRecord(doc);
+    UpdateNavButtons(doc);
+    if (!IsNewRecord()) CurrentUserID = static_cast<std::uint8_t>(*chosen);
+}
+
+void CUserDB::OnAdd(PageElement*, PageDocument* doc) {
+    if (!doc) return;
+    if (!OfferSave(doc, true, "Do you want to Save Changes?")) return;
+    if (CountUsers() >= kMaxUsers) {
+        MessageBox(kNoMoreUsers, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return;
+    }
+    doc->SetTextValue(kNameField, "");
+    doc->SetHiddenValue(kTypedName, "");
+    doc->SetSelectValue(kUserList, "");
+    doc->SetTextAreaValue("user_goal", DefaultUserGoal());
+    doc->SetHiddenValue("new_user", "1");
+    BeginNewRecord();
+    UpdateNavButtons(doc);
+}
+
+void CUserDB::OnSave(PageElement*, PageDocument* doc) {
+    if (doc) SaveUser(doc, true);
+}
+
+bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
+    if (checkedByPage && doc->GetHiddenValue("error_found") != "0") return false;
+    const bool isNew = IsNewRecord();
+    if (isNew && CountUsers() >= kMaxUsers) {
+        MessageBox(kNoMoreUsers, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
+    const std::string name = doc->GetTextValue(kNameField);
+    if (name.empty()) return false;
+    if (!checkedByPage && IsAllBlanks(name)) {
+        MessageBox("Please enter user name and try again.", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    // The shown user keeps its number whatever the list shows: typing in the
+    // name field moves the list's selection to the option of that text, or
+    // to none.
+    for (const Record& other : Session().Query("Select ID, UserName from UserDB")) {
+        if (!isNew && AsInt(other.At(0)) == shownId_) continue;
+        if (SameName(AsText(other.At(1)), name)) {
+            MessageBox("User name already present.\nPlease enter other name and try again.",
+                       platform::MB_OK | platform::MB_ICONERROR);
+            return false;
+        }
+    }
+    const std::string goal = doc->GetTextAreaValue("user_goal");
+    if (CharacterCount(name) > kMaxNameLength) {
+        MessageBox("User Name Too Large - [Max " + std::to_string(kMaxNameLength) + " chrs]",
+                   platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
+    if (CharacterCount(goal) > kMaxGoalLength) {
+        MessageBox("User Goal Too Large - [Max " + std::to_string(kMaxGoalLength) + " chrs]",
+                   platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
+
+    int id = shownId_;
+    if (isNew) {
+        std::vector<int> taken;
+        for (const Record& user : Session().Query("Select ID from UserDB"))
+            if (auto n = AsInt(user.At(0))) taken.push_back(static_cast<int>(*n));
+        id = ChooseUserNumber(NextId(), taken);
+        if (id == 0) {
+            MessageBox(kNoMoreUsers, platform::MB_OK | platform::MB_ICONINFORMATION);
+            return false;
+        }
+    }
+    CUserMoreInfoDB info(*this);
+    info.Set(id, ParseNumber(doc->GetSelectValue("year")).value_or(1904),
+             ParseNumber(doc->GetSelectValue("month")).value_or(1), ParseNumber(doc->GetSelectValue("cday")).value_or(1),
+             ParseNumber(doc->GetSelectValue("gender")).value_or(CUserMoreInfoDB::Mr));
+
+    const bool saved = Session().InTransaction([&] {
+        Record row = BlankRecord();
+        row.Set("UserName", name);
+        row.Set("UserGoal", goal);
+        bool written = false;
+        if (isNew) {
+            row.Set("ID", std::int64_t{id});
+            written = InsertRecord(*this, row);
+        } else {
+            written = UpdateRecord(*this, GetPosition(), row);
+        }
+        return written && info.Write();
+    });
+    if (!saved) {
+        MessageBox("The user \"" + name + "\" could not be saved: the database refused the change.\nNothing was saved.",
+                   platform::MB_OK | platform::MB_ICONERROR);
+        // The cursor may hold the row the failed insert added.
+        if (!isNew) OpenUser(shownId_);
+        return false;
+    }
+
+    FillUserList(doc);
+    OpenUser(id);
+    ShowRecord(doc);
+    doc->SetSelectValue(kUserList, std::to_string(id));
+    doc->SetHiddenValue("save_move", "0");
+    CurrentUserID = static_cast<std::uint8_t>(id);
+    return true;
+}
+
+bool CUserDB::DeleteUserData(int userId) {
+    const std::string user = std::to_string(userId);
+    std::vector<std::int64_t> measurements;
+    const bool deleted = Session().InTransaction([&] {
+        bool ok = Execute("Delete * from UserDB where ID = " + user);
+        for (const char* table : kUserTables) ok = ok && DeleteUserRows(*this, table, userId);
+        ok = ok && Execute("Delete * from MealExtDB where ID >= " + std::to_string(userId * 1024) +
+                           " and ID <= " + std::to_string(userId * 1024 + 1023));
+        ok = ok && Execute("Delete * from MealPortionsDB where ID >= " + std::to_string(userId * 512) +
+                           " and ID <= " + std::to_string(userId * 512 + 511));
+        for (const Record& m : Session().Query("Select ID from MeasurementDB where UserID = " + user))
+            if (auto id = AsInt(m.At(0))) measurements.push_back(*id);
+        for (const std::int64_t m : measurements) {
+            ok = ok && Execute("Delete * from MeasExtDB where MeasurementID = " + std::to_string(m));
+            ok = ok && Execute("Delete * from MeasBitmapDB where ID = " + std::to_string(m));
+        }
+        return ok && DeleteUserRows(*this, "MeasurementDB", userId);
+    });
+    if (!deleted) return false;
+    // Files cannot take part in the transaction: they go once the rows are gone.
+    const auto images = WorkingFolder() / "images";
+    for (const std::int64_t m : measurements)
+        for (const auto& file : PhotoFiles(images, m)) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    return true;
+}
+
+void CUserDB::OnDelete(PageElement*, PageDocument* doc) {
+    if (!doc || IsNewRecord() || shownId_ == 0) return;
+    if (doc->GetTextValue(kNameField).empty()) return;
+    const int id = shownId_;
+    const auto rows = Session().Query("Select UserName, Attribute from UserDB where ID = ?", {std::int64_t{id}});
+    if (rows.empty()) return;
+    const std::string name = rows.front().Text("UserName");
+    if (id == 1) {
+        MessageBox(Replace("You can not delete \"%s\" User ", "%s", name), platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (!MayDelete(rows.front().Get("Attribute"))) {
+        MessageBox(Replace("You can not delete \"%s\" User. Please delete it from Palm handheld.", "%s", name),
+                   platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (MessageBox(Replace("Do You Want To Delete User \"%s\" And All It's Record From The Application", "%s", name),
+                   platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return;
+    if (!DeleteUserData(id)) {
+        MessageBox(Replace("User \"%s\" could not be deleted: the database refused the change.\nNothing was deleted.",
+                           "%s", name),
+                   platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (CurrentUserID == id) CurrentUserID = UserExists(1) ? 1 : SmallestUserId();
+    FillUserList(doc);
+    OpenUser(CurrentUserID);
+    ShowRecord(doc);
+    doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));
+    doc->SetHiddenValue("save_move", "0");
+    UpdateNavButtons(doc);
+}
+
+void CUserDB::OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) {
+    if (doc) OfferSave(doc, allowCancel != 0, "Do you want to Save Changes");
+}
+
+void CUserDB::OnBackupModeChanged(PageElement*, PageDocument* doc) {
+    if (!UserExists(CurrentUserID)) {
+        CurrentUserID = SmallestUserId();
+        if (doc) doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));
+    }
+    OnPageLoad(doc, doc);
+}
+
+}  // namespace vexlo
