@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/UserDB.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/PageForms.h"
@@ -20,6 +21,7 @@ PageControllers::PageControllers() {
     // DailyMealReport, DailyExec1Sheet, DailyExec2Sheet, DailyMeasReport,
     // ChartReport, ImageReport, NewCycle, IrrMeasurementSheet, SleepSheet,
     // SleepChartReport, VitalChartReport, VitalMeasReport, SleepMeasReport.
+    Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
 }
 
