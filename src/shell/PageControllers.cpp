@@ -1,6 +1,7 @@
 #include "PageControllers.h"
 
 #include "controllers/setup/ExSetupDb.h"
+#include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/PageForms.h"
@@ -23,6 +24,7 @@ PageControllers::PageControllers() {
     // SleepChartReport, VitalChartReport, VitalMeasReport, SleepMeasReport.
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
+    Add<CMealsDB>("MealSetup");
 }
 
 PageControllers::~PageControllers() {

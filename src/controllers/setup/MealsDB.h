@@ -1,0 +1,52 @@
+#pragma once
+// The meal page (form "MealSetup"): the catalogue of meals and supplements
+// with ten nutrient values each, shared by all users, typed in by hand or
+// copied from the reference foods of USDADB. Items are never deleted here.
+#include <optional>
+#include <string>
+
+#include "data/QuenbyDB.h"
+
+namespace vexlo {
+
+class CMealsDB : public CQuenbyDB {
+public:
+    CMealsDB();
+
+    void ShowRecord(PageDocument* doc) override;
+    void OnSave(PageElement* element, PageDocument* doc) override;
+    void OnAdd(PageElement* element, PageDocument* doc) override;
+    void OnSelectChange(PageElement* element, PageDocument* doc) override;
+    void OnPageLoad(PageDocument* source, PageDocument* doc) override;
+    void OnBeforeUnload(PageElement* element, PageDocument* doc, int allowCancel) override;
+    void OnBackupModeChanged(PageElement* element, PageDocument* doc) override;
+    void OnUsdaButton(PageElement* element, PageDocument* doc) override;
+    void OnCopyUsda(PageElement* element, PageDocument* doc) override;
+
+    static constexpr std::size_t kMaxName = 100;
+    static constexpr std::size_t kMaxNote = 4096;
+    // Food names are cut to this in the food list.
+    static constexpr std::size_t kMaxFoodText = 99;
+
+private:
+    enum class SaveOrigin { SaveButton, Question };
+
+    void LoadPage(PageDocument& doc);
+    bool SaveItem(PageDocument& doc, SaveOrigin origin);
+    void OpenCursor(std::string suffix);
+    void OpenCategory(PageDocument& doc, int category);
+    void FillItemList(PageDocument& doc, int category);
+    void FillFoodList(PageDocument& doc);
+    void ShowFood(PageDocument& doc);
+    std::int64_t RemainingFoods(PageDocument& doc);
+    // The ten nutrient fields and the note: blank, or "0" as for a new item.
+    void ClearNutrients(PageDocument& doc, const char* text);
+    [[nodiscard]] static bool ImportMode(PageDocument& doc);
+    [[nodiscard]] static int ShownCategory(PageDocument& doc);
+
+    // The cursor's suffix and the category whose items the list holds.
+    std::string cursorSuffix_;
+    int category_ = 0;
+};
+
+}  // namespace vexlo
