@@ -275,7 +275,11 @@ void CMealsDB::OnCopyUsda(PageElement*, PageDocument* doc) {
     // Only a food not added yet: the list may be older than the table.
     const auto foods =
         Session().Query("Select * from USDADB where ID = ? and isAdded = 0", {std::int64_t{*foodId}});
-    if (foods.empty()) return;
+    if (foods.empty()) {
+        FillFoodList(*doc);
+        ShowFood(*doc);
+        return;
+    }
     const Record& food = foods.front();
 
     Record item = BlankRecord();
