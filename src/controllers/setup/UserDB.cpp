@@ -174,10 +174,16 @@ void CUserDB::OnSelectChange(PageElement* element, PageDocument* doc) {
         }
         doc->SetHiddenValue("save_move", "0");
     }
+    if (*chosen < 1 || *chosen > 255 || !UserExists(static_cast<std::uint8_t>(*chosen))) {
+        // Removed since the list was filled (by the handheld's side): show
+        // the list as it is now, on the current user.
+        OnBackupModeChanged(element, doc);
+        return;
+    }
     OpenUser(*chosen);
     ShowRecord(doc);
     UpdateNavButtons(doc);
-    if (!IsNewRecord()) CurrentUserID = static_cast<std::uint8_t>(*chosen);
+    CurrentUserID = static_cast<std::uint8_t>(*chosen);
 }
 
 void CUserDB::OnAdd(PageElement*, PageDocument* doc) {
