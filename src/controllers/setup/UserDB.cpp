@@ -15,6 +15,7 @@
 #include "pagehost/PageHelpers.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 
 namespace vexlo {
 
@@ -307,13 +308,19 @@ bool CUserDB::DeleteUserData(int userId) {
         return ok && DeleteUserRows(*this, "MeasurementDB", userId);
     });
     if (!deleted) return false;
-    // Files cannot take part in the transaction: they go once the rows are gone.
+    // Files and settings cannot take part in the transaction: they go once
+    // the rows are gone.
     const auto images = WorkingFolder() / "images";
     for (const std::int64_t m : measurements)
         for (const auto& file : PhotoFiles(images, m)) {
             std::error_code ec;
             std::filesystem::remove(file, ec);
         }
+    // The display units, so that a later user given the same number starts
+    // with the default ones.
+    const std::string unitsKey = std::string(platform::kZeltInfoKey) + "\\" + user;
+    auto& registry = platform::Registry::Current();
+    for (const char* value : {"munit1", "munit2"}) registry.DeleteValue(unitsKey, value);
     return true;
 }
 
