@@ -137,6 +137,13 @@ TEST_F(PageHostTest, LeavingWithUnsavedChangesAsksYesOrNoWhileThePageCanStillBeR
     EXPECT_FALSE(boxes.Next());  // the page's own unload relay asked nothing more
 }
 
+TEST_F(PageHostTest, TypingSignsTypesThemAndNoArrowKeys) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    const std::string text = "O'Neil & (co) 100% \"x\\y\"";
+    ASSERT_EQ(driver.Type("note", text), "");
+    EXPECT_EQ(driver.Value("note"), text);
+}
+
 TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
     ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     EXPECT_GE(controller.pageLoads, 2);  // one per readiness change

@@ -17,6 +17,16 @@ window.__vxDriver = window.__vxDriver || (function () {
     Object.defineProperty(ev, 'charCode', { get: () => (type === 'keypress' ? ch.charCodeAt(0) : 0) });
     return el.dispatchEvent(ev);
   };
+  // The key code a US keyboard reports for the key that types a character
+  // (letters and digits are their upper-case code; shifted signs share their key's).
+  const signs = { ' ': 32, '0': 48, ')': 48, '!': 49, '@': 50, '#': 51, '$': 52, '%': 53, '^': 54, '&': 55,
+    '*': 56, '(': 57, ';': 186, ':': 186, '=': 187, '+': 187, ',': 188, '<': 188, '-': 189, '_': 189,
+    '.': 190, '>': 190, '/': 191, '?': 191, '`': 192, '~': 192, '[': 219, '{': 219, '\\': 220, '|': 220,
+    ']': 221, '}': 221, "'": 222, '"': 222 };
+  const keyCodeOf = (ch) => {
+    if (/[a-z0-9]/i.test(ch)) return ch.toUpperCase().charCodeAt(0);
+    return signs[ch] !== undefined ? signs[ch] : 0;
+  };
   const need = (name) => { const el = __vx.find(name); if (!el) throw 'no element ' + name; return el; };
   const run = (f) => { try { f(); return ''; } catch (e) { return String(e); } };
   return {
@@ -43,7 +53,7 @@ window.__vxDriver = window.__vxDriver || (function () {
       el.focus();
       if (el.select) el.select();
       for (const ch of Array.from(text)) {
-        const code = ch.toUpperCase().charCodeAt(0);
+        const code = keyCodeOf(ch);
         if (key(el, 'keydown', ch, code) && key(el, 'keypress', ch, ch.charCodeAt(0))) {
           const s = el.selectionStart ?? el.value.length;
           const e = el.selectionEnd ?? el.value.length;
