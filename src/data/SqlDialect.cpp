@@ -40,6 +40,31 @@ std::string OutsideQuotes(std::string_view sql, Fn&& fn) {
     return out;
 }
 
+// Access orders text without regard to case; SQLite needs to be told.
+std::string OrderWithoutCase(const std::string& text) {
+    static const std::regex kOrderBy(R"(\border\s+by\s+)", icase);
+    static const std::regex kTerm(R"(^(\s*)(.*?)(\s+(asc|desc))?(\s*)$)", icase);
+    std::smatch m;
+    if (!std::regex_search(text, m, kOrderBy)) return text;
+    const std::string head = text.substr(0, static_cast<size_t>(m.position(0) + m.length(0)));
+    const std::string list = text.substr(head.size());
+    std::string out;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string term = list.substr(start, comma - start);
+        std::smatch t;
+        if (std::regex_match(term, t, kTerm) && !t[2].str().empty())
+            out += t[1].str() + t[2].str() + " COLLATE NOCASE" + t[3].str() + t[5].str();
+        else
+            out += term;
+        if (comma < list.size()) out += ",";
+        start = comma + 1;
+    }
+    return head + out;
+}
+
 std::string TranslatePlain(std::string text, const Date& today) {
     static const std::regex kDeleteStar(R"(\bdelete\s+\*\s+from\b)", icase);
     static const std::regex kToday(R"(\bdate\s*\(\s*\)|\bnow\s*\(\s*\))", icase);
@@ -67,6 +92,7 @@ std::string DropUpdateQualifier(std::string sql) {
 
 std::string ToEngineSql(std::string_view accessSql, const Date& today) {
     std::string sql = OutsideQuotes(accessSql, [&](const std::string& part) { return TranslatePlain(part, today); });
+    sql = OutsideQuotes(sql, [](const std::string& part) { return OrderWithoutCase(part); });
     return DropUpdateQualifier(std::move(sql));
 }
 

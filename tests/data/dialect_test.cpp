@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"select count(*) from DailyMealsDB where date=date() and category=0 ",
                     "select count(*) from DailyMealsDB where date='2026-03-29' and category=0 "},
         DialectCase{" where category = 0 and UserID = 2 and date <= date() order by date desc",
-                    " where category = 0 and UserID = 2 and date <= '2026-03-29' order by date desc"},
+                    " where category = 0 and UserID = 2 and date <= '2026-03-29' order by date COLLATE NOCASE desc"},
         DialectCase{"update DailyAerobicsDB set DailyAerobicsDB.date = DailyAerobicsDB.date+3 where day > 5 and "
                     "UserID = 1 and category = 0",
                     "update DailyAerobicsDB set date = date(date, '3 days') where day > 5 and UserID = 1 and "
@@ -39,12 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Text in quotes is data and is never rewritten.
         DialectCase{"select * from tips where tiptext = 'Delete * from date() + 1'",
                     "select * from tips where tiptext = 'Delete * from date() + 1'"},
-        DialectCase{"Select ID, MEAL from USDADB where isAdded = FALSE and category = '0100' order by id desc",
-                    "Select ID, MEAL from USDADB where isAdded = FALSE and category = '0100' order by id desc"},
+        DialectCase{"Select ID, MEAL from USDADB where isAdded = FALSE and category = '0100'",
+                    "Select ID, MEAL from USDADB where isAdded = FALSE and category = '0100'"},
         // Names that merely contain "date" are left alone.
         DialectCase{"Select BirthDate, updated from UserMoreInfoDB", "Select BirthDate, updated from UserMoreInfoDB"},
+        // Text is ordered without regard to case.
         DialectCase{"Select * from ExSetupDB where ExGroup=0 ORDER BY ExMuscle,ExName",
-                    "Select * from ExSetupDB where ExGroup=0 ORDER BY ExMuscle,ExName"}));
+                    "Select * from ExSetupDB where ExGroup=0 ORDER BY ExMuscle COLLATE NOCASE,ExName COLLATE NOCASE"},
+        DialectCase{"Select ID, MEAL from USDADB where category = ? order by id desc",
+                    "Select ID, MEAL from USDADB where category = ? order by id COLLATE NOCASE desc"},
+        DialectCase{"Select * from MealsSetupDB where category = 1 order by meal ",
+                    "Select * from MealsSetupDB where category = 1 order by meal COLLATE NOCASE "}));
 
 }  // namespace
 }  // namespace vexlo
