@@ -19,6 +19,7 @@
 #include "ScenarioFile.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
+#include "data/QuenbyDB.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MainWindow.h"
@@ -144,6 +145,7 @@ private:
     void SecondStart(const Step&);
     void ExpectRegistry(const Step&);
     void Advance(const Step&);
+    void Restart(const Step&);
 
     fs::path file_, root_, work_;
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
@@ -187,6 +189,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"second-start", &Scenario::SecondStart},
         {"expect-registry", &Scenario::ExpectRegistry},
         {"advance", &Scenario::Advance},
+        {"restart", &Scenario::Restart},
     };
     return handlers;
 }
@@ -520,6 +523,19 @@ void Scenario::Advance(const Step& s) {
     platform::Timers::Advance(std::chrono::seconds(amount * unit->second));
     if (driver_) driver_->WaitIdle();
     if (recorder_) CheckUnanswered();
+}
+
+void Scenario::Restart(const Step&) {
+    EnsureStarted();
+    driver_->WaitIdle();
+    // As the tray's Exit: the window goes, then the controllers; then a new start
+    // on the same working folder and settings, with the process state a new
+    // process would have.
+    app_->Exit();
+    driver_.reset();
+    app_.reset();
+    CQuenbyDB::ResetProcessStateForTests();
+    Start({});
 }
 
 // A fresh working folder, settings file, ODBC configuration and channel folder.
