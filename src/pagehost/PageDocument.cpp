@@ -110,14 +110,28 @@ std::string PageDocument::Kind(std::string_view name) { return Read("kind", Name
 bool PageDocument::IsDisabled(std::string_view name) { return Read("disabled", Named(name), "any") == "1"; }
 
 void PageDocument::ClearSelect(std::string_view name) { Write("clear", Named(name), "select", {}); }
-void PageDocument::AppendOption(std::string_view name, std::string_view text, std::string_view value) {
-    Write("append", Named(name), "select", {Str(text), Str(value)});
+namespace {
+std::vector<std::string> OptionArguments(std::vector<std::string> args, const PageDocument::OptionAttributes& attributes) {
+    for (const auto& [attribute, value] : attributes) {
+        args.push_back(attribute);
+        args.push_back(value);
+    }
+    return args;
 }
-void PageDocument::InsertOptionFirst(std::string_view name, std::string_view text, std::string_view value) {
-    Write("insertFirst", Named(name), "select", {Str(text), Str(value)});
+}  // namespace
+
+void PageDocument::AppendOption(std::string_view name, std::string_view text, std::string_view value,
+                                const OptionAttributes& attributes) {
+    Write("append", Named(name), "select", OptionArguments({Str(text), Str(value)}, attributes));
 }
-void PageDocument::InsertOptionAt(std::string_view name, std::string_view text, std::string_view value, int index) {
-    Write("insertBefore", Named(name), "select", {Str(text), Str(value), std::to_string(index)});
+void PageDocument::InsertOptionFirst(std::string_view name, std::string_view text, std::string_view value,
+                                     const OptionAttributes& attributes) {
+    Write("insertFirst", Named(name), "select", OptionArguments({Str(text), Str(value)}, attributes));
+}
+void PageDocument::InsertOptionAt(std::string_view name, std::string_view text, std::string_view value, int index,
+                                  const OptionAttributes& attributes) {
+    Write("insertBefore", Named(name), "select",
+          OptionArguments({Str(text), Str(value), std::to_string(index)}, attributes));
 }
 void PageDocument::FillSelect(std::string_view name, const std::vector<OptionItem>& options) {
     for (const auto& o : options) AppendOption(name, o.text, o.value);

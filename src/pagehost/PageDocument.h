@@ -86,10 +86,15 @@ public:
 
     // --- selection lists -------------------------------------------------------
     void ClearSelect(std::string_view name);
-    void AppendOption(std::string_view name, std::string_view text, std::string_view value);
-    void InsertOptionFirst(std::string_view name, std::string_view text, std::string_view value);
+    // Options may carry attributes of their own (name, value pairs).
+    using OptionAttributes = std::vector<std::pair<std::string, std::string>>;
+    void AppendOption(std::string_view name, std::string_view text, std::string_view value,
+                      const OptionAttributes& attributes = {});
+    void InsertOptionFirst(std::string_view name, std::string_view text, std::string_view value,
+                           const OptionAttributes& attributes = {});
     // Inserts before the option at `index` (at the end when there is none).
-    void InsertOptionAt(std::string_view name, std::string_view text, std::string_view value, int index);
+    void InsertOptionAt(std::string_view name, std::string_view text, std::string_view value, int index,
+                        const OptionAttributes& attributes = {});
     void FillSelect(std::string_view name, const std::vector<OptionItem>& options);
     void RemoveSelectedOption(std::string_view name);
     void SetTextAreaRows(std::string_view name, std::string_view text);

@@ -76,6 +76,12 @@
     return el;
   }
 
+  function option(text, value, attrs) {
+    const o = new Option(text, value);
+    for (let i = 0; i + 1 < attrs.length; i += 2) o.setAttribute(attrs[i], attrs[i + 1]);
+    return o;
+  }
+
   const ops = {
     value(el, v) { el.value = v; },
     selectValue(el, v) {
@@ -87,11 +93,12 @@
     text(el, v) { el.textContent = v; },
     html(el, v) { el.innerHTML = v; },           // only the program's own markup
     clear(el) { el.options.length = 0; },
-    append(el, text, value) { el.add(new Option(text, value)); },
-    insertFirst(el, text, value) { el.add(new Option(text, value), 0); },
-    insertBefore(el, text, value, index) {
+    // Options may carry attributes of their own: name, value, name, value, ...
+    append(el, text, value, ...attrs) { el.add(option(text, value, attrs)); },
+    insertFirst(el, text, value, ...attrs) { el.add(option(text, value, attrs), 0); },
+    insertBefore(el, text, value, index, ...attrs) {
       const i = Number(index);
-      el.add(new Option(text, value), i < el.options.length ? i : null);
+      el.add(option(text, value, attrs), i < el.options.length ? i : null);
     },
     removeSelected(el) { if (el.selectedIndex >= 0) el.remove(el.selectedIndex); },
     rows(el, v) { el.rows = v; },

@@ -34,6 +34,8 @@ public:
         doc->FillStatusSelect(1);
         doc->FillDaySelect();
         doc->SetTextAreaRows("goal", std::string(130, 'x'));
+        doc->ClearSelect("tagged");
+        doc->InsertOptionFirst("tagged", "Bench press", "4", {{"group", "1"}, {"muscle", "<b>\"2\"</b>"}});
     }
     void OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) override {
         if (doc->GetHiddenValue("save_move") != "1") return;
@@ -160,6 +162,10 @@ TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
     EXPECT_EQ(days->size(), 28u);  // February 1900
     EXPECT_EQ(days->front(), (std::pair<std::string, std::string>{"01", "1"}));
     EXPECT_EQ(driver.Attribute("goal", "rows"), "2");
+    // Options carry attributes of their own, set as text.
+    EXPECT_EQ(driver.Evaluate("__vx.find('tagged').options.length + ':' + __vx.find('tagged').options[0].getAttribute('group')"),
+              "1:1");
+    EXPECT_EQ(driver.Evaluate("__vx.find('tagged').options[0].getAttribute('muscle')"), "<b>\"2\"</b>");
 }
 
 TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {

@@ -57,7 +57,8 @@ void CExSetupDb::FillMuscleList(PageDocument& doc, int group) {
 void CExSetupDb::FillExerciseList(PageDocument& doc) {
     setup::FillNameList(doc, *this,
                         "Select ID, ExName, ExGroup, ExMuscle from ExSetupDB " + FilterClause(group_, muscle_) +
-                            " order by ExName desc");
+                            " order by ExName desc",
+                        {}, {"group", "muscle"});
 }
 
 void CExSetupDb::OpenFiltered(PageDocument& doc) {

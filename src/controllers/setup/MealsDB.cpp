@@ -52,7 +52,7 @@ void CMealsDB::ClearNutrients(PageDocument& doc, const char* text) {
 
 void CMealsDB::FillItemList(PageDocument& doc, int category) {
     setup::FillNameList(doc, *this, "Select ID, MEAL, Category from MealsSetupDB where category = ? order by meal desc",
-                        {std::int64_t{category}});
+                        {std::int64_t{category}}, {"Category"});
 }
 
 void CMealsDB::OpenCategory(PageDocument& doc, int category) {

@@ -54,12 +54,16 @@ bool SaveWithShownItem(PageDocument& doc, const std::optional<std::string>& show
     return true;
 }
 
-void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const std::vector<Value>& params) {
+void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const std::vector<Value>& params,
+                  const std::vector<std::string>& attributes) {
     doc.ClearSelect(kNameList);
     for (const Record& row : db.Session().Query(sql, params)) {
         const auto id = AsInt(row.At(0));
         if (!id) continue;
-        doc.InsertOptionFirst(kNameList, AsText(row.At(1)), std::to_string(*id));
+        PageDocument::OptionAttributes carried;
+        for (size_t i = 0; i < attributes.size() && i + 2 < row.Size(); ++i)
+            carried.emplace_back(attributes[i], AsText(row.At(i + 2)));
+        doc.InsertOptionFirst(kNameList, AsText(row.At(1)), std::to_string(*id), carried);
     }
 }
 

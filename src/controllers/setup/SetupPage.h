@@ -49,10 +49,12 @@ bool SaveWithShownValue(PageDocument& doc, std::string_view select, std::string_
 bool SaveWithShownItem(PageDocument& doc, const std::optional<std::string>& shownId,
                        const std::optional<std::string>& shownName, const std::function<bool()>& save);
 
-// Replaces the options of the name list with the rows of `sql` (id, then
-// name), which come in descending name order: each goes first, so
-// the list reads in ascending order.
-void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const std::vector<Value>& params = {});
+// Replaces the options of the name list with the rows of `sql` (id, name,
+// then one column for each of `attributes`, which the option carries under
+// those names); the rows come in descending name order and each goes first,
+// so the list reads in ascending order.
+void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const std::vector<Value>& params,
+                  const std::vector<std::string>& attributes);
 
 // Characters of a UTF-8 text (not bytes).
 std::size_t CharacterCount(std::string_view text);
