@@ -189,7 +189,9 @@ void CQuenbyDB::UpdateNavButtons(PageDocument* doc) {
     doc->EnableImageButton("Last", forward);
 }
 
-void CQuenbyDB::FillUserSelector(PageDocument* doc) {
+void CQuenbyDB::FillUserSelector(PageDocument* doc) { FillUserOptions(doc, false); }
+
+void CQuenbyDB::FillUserOptions(PageDocument* doc, bool keepFullNames) {
     userOptionCount_ = 0;
     if (doc && doc->Exists("AllUserCtrl")) {
         const auto users = session_.Query("Select * from UserDB");
@@ -197,7 +199,7 @@ void CQuenbyDB::FillUserSelector(PageDocument* doc) {
         for (const Record& user : users) {
             const auto id = AsInt(user.At(0));
             if (!id) continue;
-            doc->AddUserOption(AsText(user.At(1)).substr(0, 50), static_cast<int>(*id), false);
+            doc->AddUserOption(AsText(user.At(1)).substr(0, 50), static_cast<int>(*id), keepFullNames);
             ++userOptionCount_;
         }
     }

@@ -132,8 +132,11 @@ public:
     static void ResetProcessStateForTests();
 
 protected:
-    // Fills the page's user selector; the page host provides it.
+    // Fills the page's user selector "AllUserCtrl" with every user (names cut
+    // to 15 characters and ".." from 21 on).
     virtual void FillUserSelector(PageDocument* doc);
+    // The same with the choice of full names; counts the options put in.
+    void FillUserOptions(PageDocument* doc, bool keepFullNames);
     std::uint8_t userOptionCount_ = 0;
 
 private:

@@ -86,20 +86,7 @@ int CUserDB::ChooseUserNumber(int nextId, const std::vector<int>& taken) {
 }
 
 int CUserDB::CountUsers() {
-    return static_cast<int>(Session().Count("Select count(*) from UserDB").value_or(userCount_));
-}
-
-void CUserDB::FillUserList(PageDocument* doc) {
-    userCount_ = 0;
-    const auto users = Session().Query("Select * from UserDB");
-    if (doc) doc->ClearSelect(kUserList);
-    for (const Record& user : users) {
-        const auto id = AsInt(user.At(0));
-        if (!id) continue;
-        if (doc) doc->AddUserOption(AsText(user.At(1)), static_cast<int>(*id), true);
-        ++userCount_;
-    }
-    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+    return static_cast<int>(Session().Count("Select count(*) from UserDB").value_or(userOptionCount_));
 }
 
 void CUserDB::OpenUser(int userId) {
@@ -109,7 +96,7 @@ void CUserDB::OpenUser(int userId) {
 
 void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
     platform::SetMainWindowTitle(kTitle);
-    FillUserList(doc);
+    FillUserOptions(doc, true);
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     OpenUser(CurrentUserID);
     ShowRecord(doc);
@@ -280,7 +267,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         return false;
     }
 
-    FillUserList(doc);
+    FillUserOptions(doc, true);
     OpenUser(id);
     ShowRecord(doc);
     doc->SetSelectValue(kUserList, std::to_string(id));
@@ -350,7 +337,7 @@ void CUserDB::OnDelete(PageElement*, PageDocument* doc) {
         return;
     }
     if (CurrentUserID == id) CurrentUserID = UserExists(1) ? 1 : SmallestUserId();
-    FillUserList(doc);
+    FillUserOptions(doc, true);
     OpenUser(CurrentUserID);
     ShowRecord(doc);
     doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));

@@ -45,7 +45,6 @@ private:
     bool SaveUser(PageDocument* doc, bool checkedByPage);
     // Removes a user with every row and photo file that belongs to it.
     bool DeleteUserData(int userId);
-    void FillUserList(PageDocument* doc);
     void OpenUser(int userId);
     int CountUsers();
     // Asks whether to save the shown user's changes; true when the caller may go on.
@@ -53,7 +52,6 @@ private:
     void RestoreShownUser(PageDocument* doc);
 
     int shownId_ = 0;          // user number of the stored user shown (0: none)
-    int userCount_ = 0;        // users counted at the last list fill
 };
 
 }  // namespace vexlo
