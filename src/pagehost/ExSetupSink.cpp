@@ -4,6 +4,7 @@
 
 #include "PageDocument.h"
 #include "PageForms.h"
+#include "PageHelpers.h"
 #include "data/DbSession.h"
 #include "data/QuenbyDB.h"
 #include "platform/MessageBox.h"
@@ -102,15 +103,6 @@ void CExSetupSink::OnSelect(PageDocument& doc, PageElement& source, const std::s
 
 void CExSetupSink::ShowValueMessage(PageElement& source, PageDocument&) {
     platform::MessageBox(source.Value(), platform::MB_OK | platform::MB_ICONERROR);
-}
-
-const char* DefaultUserGoal() {
-    // 122 characters: four indented lines with an empty line after the second.
-    return "       I will train hard,\n"
-           "                  eat well, and rest.\n"
-           "\n"
-           "                  Twelve weeks,\n"
-           "       one day at a time.";
 }
 
 void RunStartPage(PageDocument& doc) {

@@ -26,7 +26,5 @@ public:
 // The home page: counts the users, creating the default user on first start,
 // and shows the count in "userNos".
 void RunStartPage(PageDocument& doc);
-// The goal text the default user starts with.
-const char* DefaultUserGoal();
 
 }  // namespace vexlo

@@ -9,6 +9,15 @@
 
 namespace vexlo {
 
+const char* DefaultUserGoal() {
+    // 122 characters: four indented lines with an empty line after the second.
+    return "       I will train hard,\n"
+           "                  eat well, and rest.\n"
+           "\n"
+           "                  Twelve weeks,\n"
+           "       one day at a time.";
+}
+
 int MinutesBetween(const TimeOfDay& start, const TimeOfDay& end) {
     const int minutes = (end.hour * 60 + end.minute) - (start.hour * 60 + start.minute);
     return minutes < 0 ? -1 : minutes;

@@ -16,6 +16,9 @@ namespace vexlo {
 
 class CQuenbyDB;
 
+// The goal text every new user starts with, "Default User" included.
+const char* DefaultUserGoal();
+
 // Minutes from start to end on the same day; -1 when end is earlier.
 int MinutesBetween(const TimeOfDay& start, const TimeOfDay& end);
 // 12-hour clock (hour 1-12) to a time of day with 0 seconds.

@@ -30,6 +30,25 @@ TEST(TimeHelpers, MinutesAndTwelveHourClock) {
     }
 }
 
+TEST(DefaultGoal, FourIndentedLinesWithAGapAfterTheSecond) {
+    const std::string goal = DefaultUserGoal();
+    EXPECT_EQ(goal.size(), 122u);
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = goal.find('\n', start);
+        lines.push_back(goal.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[2].empty());
+    const std::pair<int, int> indents[] = {{0, 7}, {1, 18}, {3, 18}, {4, 7}};
+    for (const auto& [line, blanks] : indents) {
+        EXPECT_EQ(lines[line].find_first_not_of(' '), static_cast<size_t>(blanks)) << lines[line];
+        EXPECT_NE(lines[line].back(), ' ');
+    }
+}
+
 TEST(IdentifierRules, EachUserHasItsOwnRange) {
     for (int user = 1; user <= 5; ++user) {
         EXPECT_EQ(MealExtId(user, 0, 0, 0), user * 1024);

@@ -1,5 +1,7 @@
 #include "SetupPage.h"
 
+#include "pagehost/ScriptText.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +106,9 @@ double LeadingNumber(std::string_view text) {
         if (digits) end = f;
     }
     if (!digits) return 0.0;
-    // strtod on a copy of exactly the number: no locale-dependent grouping, no
-    // hexadecimal or exponent forms.
-    const std::string number(text.substr(i, end - i));
-    return std::strtod(number.c_str(), nullptr);
+    // Exactly the number, read in the C locale: no grouping, hexadecimal or exponent forms.
+    double value = 0.0;
+    return ParseDoubleC(text.substr(i, end - i), value) ? value : 0.0;
 }
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -119,11 +120,7 @@ std::optional<int> WholeNumber(std::string_view text) {
     return value;
 }
 
-std::string TwoDecimals(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
+std::string TwoDecimals(double value) { return FormatC("%.2f", value); }
 
 bool NameTaken(CQuenbyDB& db, std::string_view table, std::string_view nameColumn, std::string_view name,
                std::string_view condition, std::vector<Value> conditionParams) {

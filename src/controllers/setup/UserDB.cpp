@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "SetupPage.h"
 #include "UserMoreInfoDB.h"
 #include "data/ProcessState.h"
 #include "data/RecordConventions.h"
@@ -70,11 +71,6 @@ std::vector<std::filesystem::path> PhotoFiles(const std::filesystem::path& image
 }  // namespace
 
 CUserDB::CUserDB() : CQuenbyDB("UserDB", " ") {}
-
-size_t CUserDB::CharacterCount(std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool CUserDB::SameName(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
 
@@ -219,12 +215,12 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         }
     }
     const std::string goal = doc->GetTextAreaValue("user_goal");
-    if (CharacterCount(name) > kMaxNameLength) {
+    if (setup::CharacterCount(name) > kMaxNameLength) {
         MessageBox("User Name Too Large - [Max " + std::to_string(kMaxNameLength) + " chrs]",
                    platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
-    if (CharacterCount(goal) > kMaxGoalLength) {
+    if (setup::CharacterCount(goal) > kMaxGoalLength) {
         MessageBox("User Goal Too Large - [Max " + std::to_string(kMaxGoalLength) + " chrs]",
                    platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;

@@ -28,8 +28,6 @@ public:
     void OnBeforeUnload(PageElement* element, PageDocument* doc, int allowCancel) override;
     void OnBackupModeChanged(PageElement* element, PageDocument* doc) override;
 
-    // Number of characters (not bytes) of a UTF-8 text.
-    static size_t CharacterCount(std::string_view text);
     // Whether two user names are the same without regard to letter case.
     static bool SameName(std::string_view a, std::string_view b);
     // The number a new user gets: the next even number after the highest,
