@@ -212,6 +212,17 @@ struct ViewSignals {
         return TRUE;
     }
 
+    // The page's process ended (it crashed or was killed): nothing it was
+    // loading will finish, so the view shows the home page again.
+    static void WebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* self = static_cast<CExSetupView*>(data);
+        self->document_->Discard();
+        self->form_.clear();
+        self->dispatchForm_.clear();
+        self->loading_ = false;
+        self->LoadFromResource("START.HTM");
+    }
+
     static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
         return TRUE;  // no context menu on any page
     }
@@ -255,6 +266,7 @@ CExSetupView::CExSetupView() {
     g_signal_connect(view_, "load-changed", G_CALLBACK(ViewSignals::LoadChanged), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(ViewSignals::ScriptDialog), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(ViewSignals::ContextMenu), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ViewSignals::WebProcessTerminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(ViewSignals::KeyPress), this);
 
     document_ = std::make_unique<WebPageDocument>(view_);

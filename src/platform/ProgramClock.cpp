@@ -91,21 +91,6 @@ void ProgramClock::Set(const LocalDateTime& now) {
     g_frozen = now;
 }
 
-void ProgramClock::Advance(std::chrono::seconds by) {
-    std::lock_guard lock(g_clockMutex);
-    LocalDateTime base = g_frozen ? *g_frozen : SystemNow();
-    long total = base.time.hour * 3600L + base.time.minute * 60L + base.time.second + by.count();
-    long days = total / 86400;
-    total %= 86400;
-    if (total < 0) {
-        total += 86400;
-        --days;
-    }
-    base.date = AddDays(base.date, days);
-    base.time = {static_cast<int>(total / 3600), static_cast<int>(total / 60 % 60), static_cast<int>(total % 60)};
-    g_frozen = base;
-}
-
 bool ProgramClock::IsFrozen() {
     std::lock_guard lock(g_clockMutex);
     return g_frozen.has_value();

@@ -1,7 +1,6 @@
 #pragma once
 // The program's one clock. Day arithmetic is done on calendar dates, never on
 // seconds, so a change to or from summer time cannot gain or lose a day.
-#include <chrono>
 #include <compare>
 #include <optional>
 #include <string>
@@ -52,8 +51,6 @@ public:
     static Date Today() { return Now().date; }
     // Freezes the clock at the given moment until Release().
     static void Set(const LocalDateTime& now);
-    // Moves a frozen clock forward; starts from the system time if not frozen.
-    static void Advance(std::chrono::seconds by);
     static void Release();
     [[nodiscard]] static bool IsFrozen();
 };

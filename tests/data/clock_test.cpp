@@ -35,13 +35,5 @@ TEST(DateArithmetic, ParsesOnlyRealDates) {
     EXPECT_FALSE(Date::FromIso(""));
 }
 
-TEST(ProgramClock, FrozenClockAdvancesAcrossMidnight) {
-    ProgramClock::Set({{2026, 12, 31}, {23, 59, 30}});
-    ProgramClock::Advance(std::chrono::seconds(45));
-    EXPECT_EQ(ProgramClock::Today(), (Date{2027, 1, 1}));
-    EXPECT_EQ(ProgramClock::Now().time, (TimeOfDay{0, 0, 15}));
-    ProgramClock::Release();
-}
-
 }  // namespace
 }  // namespace vexlo

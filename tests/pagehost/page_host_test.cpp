@@ -259,6 +259,14 @@ TEST_F(PageHostTest, PicturesOfTheWorkingFolderShowTheirLatestContent) {
     EXPECT_EQ(shownWidth(), "0");
 }
 
+TEST_F(PageHostTest, AFailedPageProcessBringsTheHomePageBack) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    webkit_web_view_terminate_web_process(view_->WebView());
+    ASSERT_TRUE(driver.WaitIdle());
+    EXPECT_EQ(view_->CurrentForm(), "start");
+    EXPECT_EQ(driver.Text("userNos"), "3");
+}
+
 TEST(KeyboardFilter, OnlyEditingShortcutsReachThePage) {
     struct Case {
         unsigned keyval;
