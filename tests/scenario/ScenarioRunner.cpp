@@ -79,7 +79,8 @@ void WhileLoopRuns(Work&& work) {
 
 class Scenario {
 public:
-    Scenario(fs::path file, fs::path root) : file_(std::move(file)), root_(std::move(root)), work_(root_ / "work") {}
+    Scenario(fs::path root, fs::path invokedFrom)
+        : root_(std::move(root)), work_(root_ / "work"), invokedFrom_(std::move(invokedFrom)) {}
 
     void Run(const Step& step);
     void Finish() {
@@ -147,7 +148,8 @@ private:
     void Advance(const Step&);
     void Restart(const Step&);
 
-    fs::path file_, root_, work_;
+    fs::path root_, work_;
+    fs::path invokedFrom_;  // the runner's folder: screenshots go there
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
     std::unique_ptr<shell::CExSetupApp> app_;
     std::unique_ptr<testing::PageDriver> driver_;
@@ -447,7 +449,8 @@ void Scenario::Screenshot(const Step& s) {
     if (!window) Fail("the main window is not shown");
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
                                                  gdk_window_get_height(window));
-    if (!shot || !gdk_pixbuf_save(shot, s.args[0].c_str(), "png", nullptr, nullptr)) {
+    const fs::path target = fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : invokedFrom_ / s.args[0];
+    if (!shot || !gdk_pixbuf_save(shot, target.c_str(), "png", nullptr, nullptr)) {
         if (shot) g_object_unref(shot);
         Fail("cannot write " + s.args[0]);
     }
@@ -577,6 +580,7 @@ std::string RunScenarioFile(const std::string& file) {
     if (!parsed.error.empty()) return "FAIL " + file + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
 
     std::string error;
+    const fs::path invokedFrom = fs::current_path();
     const fs::path root = PrepareSandbox(error);
     if (root.empty()) return "FAIL " + file + ":0: " + error;
     gtk_init(nullptr, nullptr);
@@ -584,7 +588,7 @@ std::string RunScenarioFile(const std::string& file) {
 
     std::string result = "PASS " + file;
     {
-        Scenario scenario(fs::absolute(file), root);
+        Scenario scenario(root, invokedFrom);
         int line = 0;
         try {
             for (const Step& step : parsed.steps) {
