@@ -10,9 +10,13 @@ namespace vexlo {
 namespace {
 std::string Ref(const ElementRef& ref) { return ref.token >= 0 ? std::to_string(ref.token) : JsString(ref.name); }
 
+// A page that does not answer within this time is treated as gone.
+constexpr gint64 kAnswerTimeoutUs = 20 * G_USEC_PER_SEC;
+
 struct Evaluation {
     JSCValue* result = nullptr;
     bool done = false;
+    bool abandoned = false;  // the caller stopped waiting; the callback cleans up
 };
 
 void Finished(GObject* source, GAsyncResult* res, gpointer data) {
@@ -20,6 +24,11 @@ void Finished(GObject* source, GAsyncResult* res, gpointer data) {
     GError* error = nullptr;
     ev->result = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
     if (error) g_error_free(error);
+    if (ev->abandoned) {
+        if (ev->result) g_object_unref(ev->result);
+        delete ev;
+        return;
+    }
     ev->done = true;
 }
 }  // namespace
@@ -33,7 +42,14 @@ JSCValue* WebPageDocument::Evaluate(const std::string& script) {
                                         nullptr, Finished, ev);
     // A nested loop: the page host queues page events that arrive meanwhile.
     GMainContext* context = g_main_context_default();
-    while (!ev->done) g_main_context_iteration(context, TRUE);
+    const gint64 deadline = g_get_monotonic_time() + kAnswerTimeoutUs;
+    while (!ev->done) {
+        if (g_get_monotonic_time() > deadline) {
+            ev->abandoned = true;
+            return nullptr;
+        }
+        if (!g_main_context_iteration(context, FALSE)) g_usleep(200);
+    }
     JSCValue* result = ev->result;
     delete ev;
     return result;

@@ -571,7 +571,7 @@ fs::path PrepareSandbox(std::string& error) {
 
 }  // namespace
 
-std::string RunScenarioFile(const std::string& file) {
+std::string RunScenarioFile(const std::string& file, const std::function<void(int line)>& beforeStep) {
     std::ifstream in(file);
     if (!in) return "FAIL " + file + ":0: cannot read the file";
     std::stringstream text;
@@ -593,6 +593,7 @@ std::string RunScenarioFile(const std::string& file) {
         try {
             for (const Step& step : parsed.steps) {
                 line = step.line;
+                if (beforeStep) beforeStep(line);
                 scenario.Run(step);
             }
             scenario.Finish();

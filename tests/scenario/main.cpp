@@ -16,40 +16,57 @@
 
 namespace {
 
-// Runs one file in a child process; returns its result line.
+// Runs one file in a child process; returns its result line. The child
+// reports each step's line before running it ("@N") and ends with its result
+// ("=PASS ..." or "=FAIL ..."); the result ends the wait even when programs
+// the scenario started still hold the pipe.
 std::string RunInChild(const std::string& file, int timeoutSeconds) {
     int fds[2];
-    if (pipe(fds) != 0) return "FAIL " + file + ":0: cannot create a pipe";
+    if (pipe2(fds, O_CLOEXEC) != 0) return "FAIL " + file + ":0: cannot create a pipe";
     const pid_t pid = fork();
     if (pid < 0) return "FAIL " + file + ":0: cannot start a process";
     if (pid == 0) {
         close(fds[0]);
-        const std::string line = vexlo::scenario::RunScenarioFile(file);
-        [[maybe_unused]] auto written = write(fds[1], line.data(), line.size());
+        const auto send = [&](const std::string& line) {
+            [[maybe_unused]] auto written = write(fds[1], line.data(), line.size());
+        };
+        const std::string result =
+            vexlo::scenario::RunScenarioFile(file, [&](int line) { send("@" + std::to_string(line) + "\n"); });
+        send("=" + result + "\n");
         close(fds[1]);
         _exit(0);
     }
     close(fds[1]);
-    std::string out;
+    std::string pending, result;
+    int lastLine = 0;
     char buf[4096];
     pollfd p{fds[0], POLLIN, 0};
     const auto deadline = time(nullptr) + timeoutSeconds;
-    for (;;) {
+    while (result.empty()) {
         const int remaining = static_cast<int>(deadline - time(nullptr));
         if (remaining <= 0 || poll(&p, 1, remaining * 1000) <= 0) {
-            kill(pid, SIGKILL);
-            out = "FAIL " + file + ":0: the scenario did not finish within " + std::to_string(timeoutSeconds) + " s";
+            result = "FAIL " + file + ":" + std::to_string(lastLine) + ": the step did not finish within " +
+                     std::to_string(timeoutSeconds) + " s";
             break;
         }
         const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        if (n <= 0) {
+            result = "FAIL " + file + ":" + std::to_string(lastLine) + ": the program ended unexpectedly";
+            break;
+        }
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t end; result.empty() && (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind('@', 0) == 0) lastLine = std::atoi(line.c_str() + 1);
+            else if (line.rfind('=', 0) == 0) result = line.substr(1);
+        }
     }
     close(fds[0]);
+    kill(pid, SIGKILL);  // harmless when it has ended
     int status = 0;
     waitpid(pid, &status, 0);
-    if (out.empty()) out = "FAIL " + file + ":0: the program ended unexpectedly";
-    return out;
+    return result;
 }
 
 }  // namespace
@@ -73,7 +90,7 @@ int main(int argc, char** argv) {
     }
     int passed = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::string line = RunInChild(argv[i], 300);
+        const std::string line = RunInChild(argv[i], 150);
         std::cout << line << "\n" << std::flush;
         (line.rfind("PASS ", 0) == 0 ? passed : failed)++;
     }
