@@ -73,7 +73,7 @@ std::string TranslatePlain(std::string text, const Date& today) {
     text = std::regex_replace(text, kDeleteStar, "DELETE FROM");
     text = std::regex_replace(text, kToday, "'" + today.ToIso() + "'");
     text = std::regex_replace(text, kDatePlus, "date($1, '$2$3 days')");
-    return text;
+    return OrderWithoutCase(text);
 }
 
 // SQLite does not accept qualified column names as UPDATE targets
@@ -92,7 +92,6 @@ std::string DropUpdateQualifier(std::string sql) {
 
 std::string ToEngineSql(std::string_view accessSql, const Date& today) {
     std::string sql = OutsideQuotes(accessSql, [&](const std::string& part) { return TranslatePlain(part, today); });
-    sql = OutsideQuotes(sql, [](const std::string& part) { return OrderWithoutCase(part); });
     return DropUpdateQualifier(std::move(sql));
 }
 

@@ -348,7 +348,9 @@
     return false;
   }
 
-  function error_if_less_than(fieldRef, checkWith, defaultValue) {
+  // Empty restores the default; a value beyond the limit (below it when
+  // `below`) is reported with the message.
+  function checkLimit(fieldRef, checkWith, defaultValue, below, message) {
     var field = element(fieldRef);
     if (!field) return false;
     var value = text(field.value);
@@ -356,24 +358,17 @@
       field.value = text(defaultValue);
       return false;
     }
-    if (parseFloat(value) < parseFloat(checkWith)) {
-      return report('It must be greater than ' + checkWith + '.', field, defaultValue);
-    }
+    var number = parseFloat(value), limit = parseFloat(checkWith);
+    if (below ? number < limit : number > limit) return report(message, field, defaultValue);
     return false;
   }
 
+  function error_if_less_than(fieldRef, checkWith, defaultValue) {
+    return checkLimit(fieldRef, checkWith, defaultValue, true, 'It must be greater than ' + checkWith + '.');
+  }
+
   function error_if_greater_than(fieldRef, checkWith, defaultValue) {
-    var field = element(fieldRef);
-    if (!field) return false;
-    var value = text(field.value);
-    if (value === '') {
-      field.value = text(defaultValue);
-      return false;
-    }
-    if (parseFloat(value) > parseFloat(checkWith)) {
-      return report('It must be upto ' + checkWith + '.', field, defaultValue);
-    }
-    return false;
+    return checkLimit(fieldRef, checkWith, defaultValue, false, 'It must be upto ' + checkWith + '.');
   }
 
   function error_if_weight_greater_than(fieldRef, val1, val2, defaultValue) {
