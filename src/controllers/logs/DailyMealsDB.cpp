@@ -34,6 +34,7 @@ constexpr const char* kListFull = "No more items can be added to this interval."
 constexpr const char* kNoMeal = "No Meal Selected";
 constexpr std::size_t kMealNameChars = 49;
 constexpr int kYearsAround = 10;
+constexpr int kDefaultWater = 10;  // cups, as the page starts
 
 std::optional<int> Number(const std::string& text) { return setup::WholeNumber(text); }
 
@@ -287,15 +288,15 @@ void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user) 
     if (source) {
         made = *source;
     } else {
-        made = PageToRecord(doc).day;
-        made.portions.key = 0;
+        // No earlier plan of this user: a fresh day (the page may still show
+        // another user's or another day's contents).
+        made.water = kDefaultWater;
     }
     const bool sameDay = source && source->day == day;  // the plan of the actual opened
     made.day = day;
     made.category = category;
     made.user = user;
     if (!sameDay) made.date = DateOfNewDay(user, day);
-    if (NoMealRecords) made.sets[1 - ShownKind(doc)] = IntervalSet::Fresh();
 
     std::vector<DayRecord> writes;
     if (category == 1 && !StoredDay(day, 0, user)) writes.push_back(CopyAs(made, day, 0, made.date));
