@@ -164,12 +164,12 @@ void CDailyMealsDB::ShowDefaultInterval(PageDocument& doc, int interval) {
     doc.SetSelectValue("amorpm", clock.pm ? "PM" : "AM");
 }
 
-void CDailyMealsDB::ShowTotals(PageDocument& doc, int kind) {
+void CDailyMealsDB::ShowTotals(PageDocument& doc, int kind, std::optional<bool> percentages) {
     const IntervalSet& set = editor_.sets[kind];
     meallog::Nutrients sum;
     if (set.key != 0) {
         sum = meallog::SumNutrients(set, meallog::LookUpNutrients(Session(), meallog::ItemIds(set)));
-        if (doc.GetSelectValue("unit") == "1") sum = meallog::AsPercentages(sum);
+        if (percentages.value_or(doc.GetSelectValue("unit") == "1")) sum = meallog::AsPercentages(sum);
     }
     doc.SetElementText("total_protein", Two(sum.protein));
     doc.SetElementText("total_carbs", Two(sum.carbs));
@@ -229,7 +229,7 @@ void CDailyMealsDB::LoadEditor(const DayRecord& day) {
     editor_.filled = {true, true};
 }
 
-void CDailyMealsDB::ShowDay(PageDocument& doc, const DayRecord& day) {
+void CDailyMealsDB::ShowDay(PageDocument& doc, const DayRecord& day, std::optional<ShownParts> parts) {
     doc.SetSelectValue("AllUserCtrl", std::to_string(day.user));
     doc.SetSelectValue("day", std::to_string(day.day));
     doc.SetSelectValue("month", std::to_string(day.date.month));
@@ -252,17 +252,20 @@ void CDailyMealsDB::ShowDay(PageDocument& doc, const DayRecord& day) {
     doc.SetTextAreaValue("note", note);
 
     LoadEditor(day);
-    const int kind = ShownKind(doc);
-    ShowItems(doc, kind, ChosenInterval(doc).value_or(0));
-    ShowTotals(doc, kind);
+    const int kind = parts ? parts->kind : ShownKind(doc);
+    ShowItems(doc, kind, parts ? parts->interval : ChosenInterval(doc).value_or(0));
+    ShowTotals(doc, kind, parts ? std::optional(parts->percentages) : std::nullopt);
 }
 
 void CDailyMealsDB::ShowRecord(PageDocument* doc) {
-    if (!doc) return;
+    if (doc) ShowStoredDay(*doc, std::nullopt);
+}
+
+void CDailyMealsDB::ShowStoredDay(PageDocument& doc, std::optional<ShownParts> parts) {
     const auto row = FetchRow(GetPosition());
     if (!row) return;
     const DayRecord day = meallog::ReadDay(Session(), *row);
-    ShowDay(*doc, day);
+    ShowDay(doc, day, parts);
     shown_ = Shown{day.day, day.category, day.user};
 }
 
@@ -272,10 +275,10 @@ void CDailyMealsDB::OnFirst(PageElement*, PageDocument* doc) {
     OpenDay(*doc, page.day.day, page.day.category, page.day.user);
 }
 
-void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user) {
+void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user, std::optional<ShownParts> parts) {
     if (GetCount() > 0) {
         MoveFirst();
-        ShowRecord(&doc);
+        ShowStoredDay(doc, parts);
         return;
     }
 
@@ -304,10 +307,10 @@ void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user) 
     shown_ = Shown{day, category, user};
     if (!WriteDays(writes)) {
         // Nothing was stored: the page shows the day as it would have been.
-        ShowDay(doc, writes.back());
+        ShowDay(doc, writes.back(), parts);
         return;
     }
-    ShowRecord(&doc);
+    ShowStoredDay(doc, parts);
 }
 
 // --- writing -------------------------------------------------------------------------
@@ -379,7 +382,10 @@ void CDailyMealsDB::LoadPage(PageDocument& doc) {
     // has none chosen yet).
     FillUserSelector(&doc);
     user_ = CurrentUserID;
-    FillMealList(doc, ShownKind(doc));
+    // A page just loaded shows the first interval in units; only the kind
+    // may have been chosen already.
+    const ShownParts parts{ShownKind(doc), 0, false};
+    FillMealList(doc, parts.kind);
     editor_ = Editor{};
     const int day = TodaysDay(user_);
     const int category = JumpCategory == 1 ? 1 : 0;
@@ -387,7 +393,7 @@ void CDailyMealsDB::LoadPage(PageDocument& doc) {
     doc.SetSelectValue("category", std::to_string(category));
     doc.SetSelectValue("AllUserCtrl", std::to_string(user_));
     OpenCursorOn(day, category, user_);
-    OpenDay(doc, day, category, user_);
+    OpenDay(doc, day, category, user_, parts);
 }
 
 // --- intervals and items -------------------------------------------------------------

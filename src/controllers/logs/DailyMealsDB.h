@@ -52,6 +52,13 @@ public:
     [[nodiscard]] const Editor& IntervalEditor() const { return editor_; }
 
 private:
+    // What the page shows of the interval editor: the kind, the interval and
+    // whether totals are in percent. Read from the page unless given.
+    struct ShownParts {
+        int kind = 0;
+        int interval = 0;
+        bool percentages = false;
+    };
     struct PageRecord {
         meallog::DayRecord day;
         bool dateShown = false;  // the page's date is one it can show
@@ -60,15 +67,16 @@ private:
     void LoadPage(PageDocument& doc);
     void OpenCursorOn(int day, int category, int user);
     // Shows the stored day (d, c, u) the cursor is open on, or creates it.
-    void OpenDay(PageDocument& doc, int day, int category, int user);
-    void ShowDay(PageDocument& doc, const meallog::DayRecord& day);
+    void OpenDay(PageDocument& doc, int day, int category, int user, std::optional<ShownParts> parts = std::nullopt);
+    void ShowDay(PageDocument& doc, const meallog::DayRecord& day, std::optional<ShownParts> parts = std::nullopt);
     void LoadEditor(const meallog::DayRecord& day);
     PageRecord PageToRecord(PageDocument& doc);
     void FillMealList(PageDocument& doc, int kind);
+    void ShowStoredDay(PageDocument& doc, std::optional<ShownParts> parts);
     void FillYearList(PageDocument& doc, int shownYear);
     void ShowItems(PageDocument& doc, int kind, int interval);
     void ShowDefaultInterval(PageDocument& doc, int interval);
-    void ShowTotals(PageDocument& doc, int kind);
+    void ShowTotals(PageDocument& doc, int kind, std::optional<bool> percentages = std::nullopt);
     void ShowOffendingInterval(PageDocument& doc, int interval);
     bool SaveDay(PageDocument& doc);
     bool WritePath(PageDocument& doc, meallog::DayRecord record);
