@@ -544,7 +544,8 @@ void CDailyMealsDB::OnSelectChange(PageElement* element, PageDocument* doc) {
 // --- saving ------------------------------------------------------------------------------
 
 void CDailyMealsDB::OnSave(PageElement*, PageDocument* doc) {
-    if (doc) SaveDay(*doc);
+    // The page's own check before saving (it always passes on this page).
+    if (doc && doc->GetHiddenValue("error_found") == "0") SaveDay(*doc);
 }
 
 bool CDailyMealsDB::SaveDay(PageDocument& doc) {
