@@ -1,5 +1,7 @@
 #include "ExSetupView.h"
 
+#include <optional>
+
 #include "HostRequests.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -156,6 +158,7 @@ struct CExSetupView::PageEvent {
     int token = -1;
     std::string name;
     bool image = false;
+    std::optional<std::string> value;          // Click: the element's value when it was clicked
     WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
@@ -180,6 +183,8 @@ struct ViewSignals {
         }
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
+        if (event.kind == CExSetupView::PageEvent::Click && jsc_value_object_has_property(value, "value"))
+            event.value = StringProperty(value, "value");
         self->Enqueue(std::move(event));
     }
 
@@ -441,7 +446,7 @@ void CExSetupView::Handle(PageEvent& event) {
             }
             break;
         case PageEvent::Click: {
-            PageElement source(doc, event.token, event.name, event.image);
+            PageElement source(doc, event.token, event.name, event.image, event.value);
             CExSetupSink::OnClick(doc, source, dispatchForm_);
             break;
         }

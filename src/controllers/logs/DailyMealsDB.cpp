@@ -11,6 +11,7 @@
 #include "pagehost/ScriptText.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 namespace vexlo {
 
@@ -98,7 +99,7 @@ CDailyMealsDB::PageRecord CDailyMealsDB::PageToRecord(PageDocument& doc) {
     r.portions.values[3] = r.portions.values[4] = 0;
 
     r.sets = editor_.sets;
-    r.note = setup::FirstCharacters(doc.GetTextAreaValue("note"), meallog::kMaxNoteChars);
+    r.note = CutCharacters(doc.GetTextAreaValue("note"), meallog::kMaxNoteChars);
     return out;
 }
 
@@ -113,7 +114,7 @@ void CDailyMealsDB::FillMealList(PageDocument& doc, int kind) {
     for (const Record& item : items) {
         const auto id = item.Int("ID");
         if (!id) continue;
-        doc.AppendOption("meallist", setup::FirstCharacters(item.Text("meal"), kMealNameChars), std::to_string(*id),
+        doc.AppendOption("meallist", CutCharacters(item.Text("meal"), kMealNameChars), std::to_string(*id),
                          {{"proteins", AsText(item.Get("protein"))},
                           {"calories", AsText(item.Get("calories"))},
                           {"carbs", AsText(item.Get("total_carbs"))},
@@ -122,18 +123,11 @@ void CDailyMealsDB::FillMealList(PageDocument& doc, int kind) {
 }
 
 void CDailyMealsDB::FillYearList(PageDocument& doc, int shownYear) {
-    const int today = ProgramClock::Today().year;
+    // The shown year and the years around today; a save accepts only these.
     yearsOffered_.clear();
-    for (int y = today - kYearsAround; y <= today + kYearsAround; ++y) yearsOffered_.push_back(y);
-    if (std::find(yearsOffered_.begin(), yearsOffered_.end(), shownYear) == yearsOffered_.end()) {
-        yearsOffered_.push_back(shownYear);
-        std::sort(yearsOffered_.begin(), yearsOffered_.end());
-    }
-    std::vector<OptionItem> options;
-    for (int y : yearsOffered_) options.push_back({std::to_string(y), std::to_string(y)});
-    doc.ClearSelect("year");
-    doc.FillSelect("year", options);
-    doc.SetSelectValue("year", std::to_string(shownYear));
+    for (const OptionItem& year : YearOptions(shownYear, kYearsAround, kYearsAround))
+        if (const auto y = Number(year.value)) yearsOffered_.push_back(*y);
+    doc.FillYearSelect("year", shownYear, kYearsAround, kYearsAround);
 }
 
 void CDailyMealsDB::ShowItems(PageDocument& doc, int kind, int interval) {
