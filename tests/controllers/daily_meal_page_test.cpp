@@ -146,5 +146,18 @@ TEST_F(DailyMealPageTest, EveryWriteAsksTheAlarmsToRescheduleOneSecondLater) {
     EXPECT_FALSE(MealAlarmRescheduleWaiting());
 }
 
+TEST_F(DailyMealPageTest, StartPageAndMenuBarLinksReachThePage) {
+    for (const char* from : {"start.htm", "meal_setup.htm"}) {
+        ASSERT_EQ(driver.Open(from), "");
+        platform::SetMainWindowTitle(" Vexlo");
+        // The start page's link, or the menu bar's "Daily Work" entry.
+        ASSERT_TRUE(driver.Evaluate("(document.querySelector('#daily_options a[href$=\"dailymeal.htm\"]') || "
+                                    "document.querySelector('a[href$=\"dailymeal.htm\"]')).click(); 'ok'"));
+        ASSERT_TRUE(driver.WaitIdle());
+        EXPECT_EQ(platform::MainWindowTitle(), " Daily Meal - Vexlo") << from;
+        EXPECT_EQ(driver.Selected("day"), "1") << from;
+    }
+}
+
 }  // namespace
 }  // namespace vexlo
