@@ -19,7 +19,9 @@
 
 #include "data/DbSession.h"
 #include "data/QuenbyDB.h"
+#include "controllers/logs/DailyMealsDB.h"
 #include "pagehost/ExSetupView.h"
+#include "pagehost/PageForms.h"
 #include "pagehost/PageHelpers.h"
 #include "pagehost/ScriptText.h"
 #include "platform/MainWindow.h"
@@ -96,6 +98,19 @@ bool FillProgrammes() {
     });
 }
 
+// The meal page's controller, timing each of its page loads (the program's
+// own work, the page reads it waits for included).
+class TimedMeals : public vexlo::CDailyMealsDB {
+public:
+    void OnPageLoad(vexlo::PageDocument* source, vexlo::PageDocument* doc) override {
+        const auto t0 = Clock::now();
+        CDailyMealsDB::OnPageLoad(source, doc);
+        if (doc) doc->Flush();
+        spent += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    double spent = 0;
+};
+
 double LoadMs(vexlo::CExSetupView& view, const char* page) {
     const auto t0 = Clock::now();
     view.LoadFromResource(page);
@@ -144,6 +159,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto controllers = std::make_unique<vexlo::shell::PageControllers>();
+    TimedMeals meals;
+    vexlo::RegisterPageController("DailyMealSheet", &meals);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_default_size(window, 1280, 900);
@@ -154,8 +171,12 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 41;
     LoadMs(*view, "DAILYMEAL.HTM");  // warm-up
-    std::vector<double> meal;
-    for (int i = 0; i < kRuns; ++i) meal.push_back(LoadMs(*view, "DAILYMEAL.HTM"));
+    std::vector<double> meal, controller;
+    for (int i = 0; i < kRuns; ++i) {
+        meals.spent = 0;
+        meal.push_back(LoadMs(*view, "DAILYMEAL.HTM"));
+        controller.push_back(meals.spent);
+    }
     const auto finished = view->Document().EvaluateString("document.documentElement.outerHTML");
     std::ofstream(root / "pages" / "MEALFLOOR.HTM") << StaticCopy(finished.value_or(""));
     LoadMs(*view, "MEALFLOOR.HTM");
@@ -166,9 +187,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRuns; ++i) start.push_back(LoadMs(*view, "START.HTM"));
     std::printf("start page, same measure: median %.1f ms\n", Median(start));
     std::printf("daily meal page, five users' programmes: median %.1f ms per page load (goal < 50 ms)\n", Median(meal));
+    std::printf("of which in the controller's page loads:        median %.1f ms\n", Median(controller));
     std::printf("the same finished page, static, no controller: median %.1f ms\n", Median(floor));
     delete view;
     gtk_widget_destroy(GTK_WIDGET(window));
+    vexlo::RegisterPageController("DailyMealSheet", nullptr);
     controllers.reset();
     fs::current_path("/");
     fs::remove_all(root);
