@@ -149,6 +149,10 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
     day.water = static_cast<int>(row.Int("Water").value_or(0));
     day.note = row.Text("Note");
 
+    // Both kinds' item lists in one look-up.
+    const int regularId = MealExtId(day.user, day.day, day.category, 0);
+    const auto extRows = db.Query("select * from MealExtDB where ID in (" + std::to_string(regularId) + ", " +
+                                  std::to_string(regularId + 1) + ")");
     for (int kind = 0; kind < kKinds; ++kind) {
         IntervalSet& set = day.sets[kind];
         set = IntervalSet::Fresh();
@@ -157,12 +161,17 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
             refs[i] = static_cast<int>(row.Int(RefColumn(kind, i + 1)).value_or(0));
             if (const auto time = ParseTime(row.Text(TimeColumn(kind, i + 1)))) set.times[i] = *time;
         }
-        const int id = MealExtId(day.user, day.day, day.category, kind);
-        const auto ext = db.Query("select * from MealExtDB where ID = " + std::to_string(id));
+        const int id = regularId + kind;
+        const Record* ext = nullptr;
+        for (const Record& candidate : extRows)
+            if (candidate.Int("ID") == id) {
+                ext = &candidate;
+                break;
+            }
         bool converted = false;
         for (int i = 0; i < kIntervals; ++i) {
-            if (!ext.empty()) {
-                const Value& stored = ext.front().Get("Foods" + std::to_string(i + 1));
+            if (ext) {
+                const Value& stored = ext->Get("Foods" + std::to_string(i + 1));
                 if (!IsNull(stored)) set.lists[i] = ParseItemList(AsText(stored));
             }
             if (refs[i] > 0) {
@@ -174,7 +183,7 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
                 converted = true;
             }
         }
-        set.key = !ext.empty() || converted ? id : 0;
+        set.key = ext || converted ? id : 0;
     }
 
     const int portionsId = MealPortionId(day.user, day.day, day.category);
