@@ -150,7 +150,7 @@ int IntProperty(JSCValue* object, const char* name) {
 }  // namespace
 
 struct CExSetupView::PageEvent {
-    enum Kind { Ready, Click, Change, Leave, Ping } kind = Ping;
+    enum Kind { Ready, Click, Change, Leave, Close, Ping } kind = Ping;
     int token = -1;
     std::string name;
     bool image = false;
@@ -158,6 +158,7 @@ struct CExSetupView::PageEvent {
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
+    std::function<void()> then;                // Close: what follows the leave path
 };
 
 struct ViewSignals {
@@ -302,6 +303,13 @@ void CExSetupView::Navigate(const std::string& url) {
 
 void CExSetupView::LoadFromResource(std::string_view name) { Navigate(PageUrl(name)); }
 
+void CExSetupView::LeavePage(std::function<void()> then) {
+    PageEvent close;
+    close.kind = PageEvent::Close;
+    close.then = std::move(then);
+    Enqueue(std::move(close));
+}
+
 int CExSetupView::GetZoom() const {
     const auto v = platform::Registry::Current().ReadDword(kZoomKey, "TextSize");
     return v && *v <= 4 ? static_cast<int>(*v) : 2;
@@ -444,24 +452,33 @@ void CExSetupView::Handle(PageEvent& event) {
             CExSetupSink::OnSelect(doc, source, dispatchForm_);
             break;
         }
-        case PageEvent::Leave: {
-            // The controller sees the page it is leaving and may still read and save it.
-            if (CQuenbyDB* controller = PageController(dispatchForm_)) {
-                const auto token = doc.EvaluateString("String(__vx.token('before_unload'))");
-                if (token && *token != "-1") {
-                    PageElement source(doc, std::stoi(*token), "before_unload", false);
-                    controller->OnBeforeUnload(&source, &doc, 0);
-                    doc.Flush();
-                }
-            }
+        case PageEvent::Leave:
+            RunLeavePath();
             leaveApproved_ = true;
             webkit_policy_decision_use(event.decision);
             g_object_unref(event.decision);
             break;
-        }
+        case PageEvent::Close:
+            // A page already left for another has had its leave path.
+            if (!leaveApproved_) RunLeavePath();
+            if (event.then) event.then();
+            break;
         case PageEvent::Ping:
             lastPing_ = event.token;
             break;
+    }
+}
+
+void CExSetupView::RunLeavePath() {
+    // The controller sees the page it is leaving and may still read and save it.
+    CQuenbyDB* controller = form_.empty() ? nullptr : PageController(dispatchForm_);
+    if (!controller) return;
+    WebPageDocument& doc = *document_;
+    const auto token = doc.EvaluateString("String(__vx.token('before_unload'))");
+    if (token && *token != "-1") {
+        PageElement source(doc, std::stoi(*token), "before_unload", false);
+        controller->OnBeforeUnload(&source, &doc, 0);
+        doc.Flush();
     }
 }
 

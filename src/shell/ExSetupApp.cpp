@@ -136,6 +136,14 @@ void CExSetupApp::BringForward() {
 }
 
 void CExSetupApp::Exit() {
+    if (leaving_ || exitRequested_) return;  // a second request while the first asks
+    leaving_ = true;
+    if (view_) view_->LeavePage([this] { EndMainLoop(); });
+    else EndMainLoop();
+}
+
+void CExSetupApp::EndMainLoop() {
+    leaving_ = false;
     exitRequested_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
