@@ -29,6 +29,7 @@ CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
     if (channelSource_) g_source_remove(channelSource_);
+    if (openSource_) g_source_remove(openSource_);
     view_.reset();
     if (frame_) gtk_widget_destroy(GTK_WIDGET(frame_));
     controllers_.reset();  // last, as static destruction would
@@ -56,7 +57,10 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
                                                  return OnWindowMessage(msg, w, l);
                                              });
         if (status == platform::ListenStatus::AlreadyRunning) {
-            platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, 0, 0);
+            const unsigned long how = commandLine.automationServer() ? platform::kSecondStartAutomation
+                                      : commandLine.shellMin           ? platform::kSecondStartHidden
+                                                                       : platform::kSecondStartPlain;
+            platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, how, 0);
             return 0;
         }
     }
@@ -86,11 +90,14 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
 
     // As an automation server the program runs without a window, reachable
     // through its window-message channel.
-    if (!commandLine.automationServer()) {
-        if (!CreateMainWindow(commandLine.shellMin)) return 1;
-        view_->LoadFromResource("START.HTM");
-    }
+    if (!commandLine.automationServer() && !OpenMainWindow(commandLine.shellMin)) return 1;
     return kRunning;
+}
+
+bool CExSetupApp::OpenMainWindow(bool startHidden) {
+    if (!CreateMainWindow(startHidden)) return false;
+    view_->LoadFromResource("START.HTM");
+    return true;
 }
 
 bool CExSetupApp::CreateMainWindow(bool startHidden) {
@@ -150,7 +157,22 @@ void CExSetupApp::EndMainLoop() {
 
 long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
     if (msg == platform::kBringForwardMessage) {
-        BringForward();
+        if (frame_) {
+            BringForward();
+        } else if (wParam != platform::kSecondStartAutomation && !openSource_) {
+            // Without a window (an automation server) the program opens it
+            // now, once the second start has its answer.
+            secondStartHidden_ = wParam == platform::kSecondStartHidden;
+            openSource_ = g_idle_add(
+                +[](gpointer data) -> gboolean {
+                    auto* app = static_cast<CExSetupApp*>(data);
+                    app->openSource_ = 0;
+                    if (!app->frame_ && app->OpenMainWindow(app->secondStartHidden_) && !app->secondStartHidden_)
+                        gtk_window_present(app->frame_);
+                    return G_SOURCE_REMOVE;
+                },
+                this);
+        }
         return 1;
     }
     if (msg == kWmCommand && wParam == kExitCommand) {

@@ -53,6 +53,8 @@ public:
 
 private:
     bool CreateMainWindow(bool startHidden);
+    // The main window with the start page.
+    bool OpenMainWindow(bool startHidden);
     void EndMainLoop();
     int TakeScreenshot(const std::string& file, const std::string& page);
 
@@ -63,6 +65,8 @@ private:
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
     bool leaving_ = false;
+    unsigned openSource_ = 0;         // a second start asked a windowless program for its window
+    bool secondStartHidden_ = false;  // ... with -ShellMin
 };
 
 }  // namespace shell
