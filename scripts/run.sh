@@ -8,6 +8,6 @@ scripts/deps.sh
 scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "There is no display: the start page is written to $(pwd)/start-page.png"
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" build/src/shell/vexlo --screenshot start-page.png "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/src/shell/vexlo --screenshot start-page.png "$@"
 fi
 exec build/src/shell/vexlo "$@"
