@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 
 #include "PageControllers.h"
@@ -48,6 +49,14 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         return 2;
     }
     const bool screenshot = commandLine.screenshotFile.has_value();
+    // A relative picture file is relative to the folder the program was
+    // started in, not to the working folder it enters.
+    std::string screenshotFile;
+    if (screenshot) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(*commandLine.screenshotFile, ec);
+        screenshotFile = ec ? *commandLine.screenshotFile : absolute.string();
+    }
 
     // A second start hands over to the first and ends.
     channel_ = std::make_unique<platform::WindowChannel>();
@@ -86,7 +95,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
 
-    if (screenshot) return TakeScreenshot(*commandLine.screenshotFile, commandLine.pageName.value_or("START.HTM"));
+    if (screenshot) return TakeScreenshot(screenshotFile, commandLine.pageName.value_or("START.HTM"));
 
     // As an automation server the program runs without a window, reachable
     // through its window-message channel.
