@@ -11,6 +11,7 @@
 
 #include "PageControllers.h"
 #include "WorkingFolder.h"
+#include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MessageBox.h"
@@ -79,17 +80,25 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     std::setlocale(LC_NUMERIC, "C");
 
     const auto folder = DefaultWorkingFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || chdir(folder.c_str()) != 0) {
+        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
+                                    platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
+    // The data source, and the photo folders back in normal mode when the
+    // last run ended in backup mode: before the delivered files fill in what
+    // is missing, so that a half-done restore finds its folders as they were.
+    SetStartupErrorReporter([](const std::string& message) {
+        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+    });
+    CQuenbyDB::PrepareProcess();
     const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
     if (!prepared.ok) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
-    if (chdir(folder.c_str()) != 0) {
-        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
-                                    platform::MB_OK | platform::MB_ICONERROR);
-        return 1;
-    }
-    CQuenbyDB::PrepareProcess();
     controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())

@@ -1,7 +1,8 @@
-// The single-instance rule with a first instance that has no window (an
-// automation server): a later start gets a window all the same. The first
-// instance runs in this process; the second is the real program, started
-// as a person would.
+// Starting the program. The single-instance rule with a first instance that
+// has no window (an automation server): a later start gets a window all the
+// same; the first instance runs in this process, the second is the real
+// program, started as a person would. And the start after a run that ended
+// in backup mode: the photo folders come back, a failure is shown.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "pagehost/ExSetupView.h"
 #include "platform/CommandLine.h"
 #include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "shell/ExSetupApp.h"
 
@@ -132,6 +135,64 @@ TEST_F(SingleInstance, AnyStartBringsAWindowForward) {
     ASSERT_FALSE(WindowShown());
     EXPECT_EQ(RunProgram({"-Embedding"}), 0);
     EXPECT_TRUE(WindowShown());
+}
+
+class StartInBackupMode : public SingleInstance {
+protected:
+    void SetUp() override {
+        SingleInstance::SetUp();
+        work_ = root_ / "work";
+        auto& registry = platform::Registry::Current();
+        registry.CreateKey(platform::kZeltInfoKey);
+        registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", 1);
+        registry.WriteString(platform::kZeltInfoKey, "UserInfo", kArchive);
+        platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& box) -> std::optional<int> {
+            boxes_.push_back(box);
+            return platform::IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHook(nullptr);
+        SingleInstance::TearDown();
+    }
+    void Put(const std::string& file) {
+        fs::create_directories((work_ / file).parent_path());
+        std::ofstream(work_ / file) << file;
+    }
+
+    static constexpr const char* kArchive = "ZeltBKJohn_3_25_12_2006";
+    fs::path work_;
+    std::vector<platform::MessageBoxRequest> boxes_;
+};
+
+TEST_F(StartInBackupMode, CompletesARestoreThatStoppedBetweenItsMoves) {
+    // The archive's photos went back, the working ones had not yet: there is
+    // no images folder until the restore brings it back.
+    Put(std::string(kArchive) + "/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    StartFirst({"-Embedding"});
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(fs::exists(work_ / "images" / "w.jpg"));
+    EXPECT_TRUE(fs::exists(work_ / "images" / "not.jpg"));  // the delivered files fill in what is missing
+    EXPECT_TRUE(fs::exists(work_ / kArchive / "a.jpg"));
+    EXPECT_FALSE(fs::exists(work_ / "tmpBkImages"));
+    EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 0u);
+}
+
+TEST_F(StartInBackupMode, ShowsAFailedRestore) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    StartFirst({"-Embedding"});
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");
+    EXPECT_EQ(boxes_[0].caption, "Vexlo");
+    EXPECT_EQ(boxes_[0].Icon(), platform::MB_ICONERROR);
+    EXPECT_EQ(boxes_[0].Buttons(), platform::MB_OK);
+    EXPECT_FALSE(boxes_[0].owned);
+    EXPECT_TRUE(fs::exists(work_ / "images" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
+    EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
 }
 
 }  // namespace
