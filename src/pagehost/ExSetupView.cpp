@@ -12,6 +12,7 @@
 #include "Resources.h"
 #include "ScriptText.h"
 #include "data/QuenbyDB.h"
+#include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
@@ -23,6 +24,7 @@ std::filesystem::path g_extraPages;
 
 constexpr const char* kModuleName = "Vexlo.exe";
 constexpr const char* kImagesHost = "images";
+constexpr const char* kNoPage = "NOPAGE.HTM";
 constexpr const char* kZoomKey = "Software\\Microsoft\\Internet Explorer\\Zoom";
 constexpr double kZoomLevels[] = {0.7, 0.85, 1.0, 1.2, 1.45};
 
@@ -91,6 +93,13 @@ void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
     g_bytes_unref(bytes);
 }
 
+bool IsPageName(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = path.substr(dot + 1);
+    return EqualsNoCase(extension, "htm") || EqualsNoCase(extension, "html");
+}
+
 void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
     std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
@@ -116,6 +125,9 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
         }
     }
     if (!resource) resource = FindResource(path);
+    // A page the program does not have: the page that says so, in the
+    // program's frame, instead of the engine's error page.
+    if (!resource && IsPageName(path)) resource = FindResource(kNoPage);
     if (!resource) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No resource %s", path.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
@@ -434,6 +446,9 @@ void CExSetupView::Handle(PageEvent& event) {
     switch (event.kind) {
         case PageEvent::Ready:
             Wire(event.form, event.dispatchForm);
+            // A page without a form of the program (the notice for a missing
+            // page) carries the program's own title.
+            if (event.form.empty()) platform::SetMainWindowTitle(" Vexlo");
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
             if (event.complete && !tipShown_ &&
