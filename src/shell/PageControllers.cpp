@@ -1,5 +1,8 @@
 #include "PageControllers.h"
 
+#include "controllers/logs/DailyAerobicsDB.h"
+#include "controllers/logs/DailyLowerBodyDB.h"
+#include "controllers/logs/DailyUpperBodyDB.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -25,6 +28,9 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CDailyAerobicsDB>("DailyAeroSheet");
+    Add<CDailyUpperBodyDB>("DailyExec1Sheet");
+    Add<CDailyLowerBodyDB>("DailyExec2Sheet");
 }
 
 PageControllers::~PageControllers() {
