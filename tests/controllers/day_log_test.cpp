@@ -41,11 +41,14 @@ TEST(DayLists, AerobicsMinutesAreBoundedBeforeTheyBoundAnything) {
     EXPECT_EQ(logs::ReadTotalMinutes(row), 60);
     row.SetAt(0, std::int64_t{-3});
     EXPECT_EQ(logs::ReadTotalMinutes(row), 0);
-    // Missing minutes take the built-in pattern, extra items are ignored.
-    EXPECT_EQ(logs::ReadIntensities("7,7,8,", 5), (std::vector<int>{7, 7, 8, 7, 8}));
+    // Missing minutes are marked (the page keeps its values there) and are
+    // stored with the built-in pattern; extra items are ignored.
+    const auto shortList = logs::ReadIntensities("7,7,8,", 5);
+    EXPECT_EQ(shortList, (std::vector<int>{7, 7, 8, logs::kMissingIntensity, logs::kMissingIntensity}));
+    EXPECT_EQ(logs::StoredIntensities(shortList), (std::vector<int>{7, 7, 8, 7, 8}));
     EXPECT_EQ(logs::ReadIntensities("1,2,3,4,5,6,", 2), (std::vector<int>{1, 2}));
     EXPECT_EQ(logs::ReadIntensities(std::string(100000, ','), 200).size(), 60u);
-    EXPECT_EQ(logs::ReadIntensities("", 25)[24], 5);
+    EXPECT_EQ(logs::StoredIntensities(logs::ReadIntensities("", 25))[24], 5);
 }
 
 TEST(DayLists, StoredTimesAndDates) {

@@ -21,17 +21,19 @@ int Hour12(int hour) {
 void Error(const char* text) { platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR); }
 }  // namespace
 
+std::vector<int> StoredIntensities(std::vector<int> intensities) {
+    for (std::size_t i = 0; i < intensities.size(); ++i)
+        if (intensities[i] == kMissingIntensity) intensities[i] = DefaultMinuteIntensity(static_cast<int>(i) + 1);
+    return intensities;
+}
+
 int ReadTotalMinutes(const Record& row) {
     return static_cast<int>(std::clamp<std::int64_t>(row.Int("total_min").value_or(0), 0, kMaxAerobicsMinutes));
 }
 
 std::vector<int> ReadIntensities(std::string_view text, int minutes) {
     minutes = std::clamp(minutes, 0, kMaxAerobicsMinutes);
-    // -1 marks a missing item; it takes the minute's default.
-    auto items = ReadList(text, {static_cast<std::size_t>(minutes), -1, 0, 10});
-    for (int i = 0; i < minutes; ++i)
-        if (items[i] < 0) items[i] = DefaultMinuteIntensity(i + 1);
-    return items;
+    return ReadList(text, {static_cast<std::size_t>(minutes), kMissingIntensity, 0, 10});
 }
 
 EndTimeOptions EndOptionsFor(const TimeOfDay& start, const TimeOfDay& end) {
@@ -70,7 +72,7 @@ void CAerobicsLog::ParseKind(const Record& row, DayRecord& record) {
 std::vector<std::pair<const char*, Value>> CAerobicsLog::KindColumns(const DayRecord& record) {
     return {{"total_min", std::int64_t{record.totalMinutes}},
             {"exercise", std::int64_t{record.exercise}},
-            {"intensity", JoinListTerminated(record.intensities)}};
+            {"intensity", JoinListTerminated(StoredIntensities(record.intensities))}};
 }
 
 DayRecord CAerobicsLog::DefaultRecord() {
@@ -106,7 +108,10 @@ void CAerobicsLog::FillKindFields(PageDocument& doc, const DayRecord& record) {
     // The page builds the total and one selector per minute from the times.
     doc.FireElementEvent("buildtable", "CLICK");
     const int minutes = std::min(record.totalMinutes, static_cast<int>(record.intensities.size()));
-    for (int i = 0; i < minutes; ++i) doc.SetSelectValue("i" + std::to_string(i + 1), std::to_string(record.intensities[i]));
+    // A minute without a stored item keeps the page's value.
+    for (int i = 0; i < minutes; ++i)
+        if (record.intensities[i] != kMissingIntensity)
+            doc.SetSelectValue("i" + std::to_string(i + 1), std::to_string(record.intensities[i]));
 }
 
 bool CAerobicsLog::ReadKindFields(PageDocument& doc, DayRecord& record) {

@@ -12,9 +12,12 @@ namespace vexlo::logs {
 inline constexpr int kMaxAerobicsMinutes = 60;
 
 // The stored minute count (clamped to 0..60) and intensities of a row: one
-// item per minute, a missing one taking the minute's default.
+// item per minute, kMissingIntensity where the list has none.
+inline constexpr int kMissingIntensity = -1;
 int ReadTotalMinutes(const Record& row);
 std::vector<int> ReadIntensities(std::string_view text, int minutes);
+// The list to store: a missing minute takes its built-in intensity.
+std::vector<int> StoredIntensities(std::vector<int> intensities);
 // The end-time options offered for a start: its hour and the next (12-hour
 // numbers) and the minutes of the end hour shown.
 struct EndTimeOptions {
