@@ -173,6 +173,9 @@ def page(log):
 </div>
 
 <input type="button" name="fire_onload" id="fire_onload" class="hiddenRelays" onclick="set_{kind}_exercise_options(); change_{kind}_exercise_options(document.getElementsByName('bodypart')[0].value)">
+<input type="button" name="fill_lists" id="fill_lists" class="hiddenRelays" onclick="fill_pick_lists()">
+<input type="hidden" name="exercise_options" id="exercise_options" value="">
+<input type="hidden" name="weight_options" id="weight_options" value="">
 <input type="hidden" name="log_loaded" id="log_loaded" value="0">
 <div class="hiddenRelays">
   <a href="res://Vexlo.exe/dailyexec1.htm" id="go_dailyexec1">Upper body</a>

@@ -105,13 +105,18 @@ void CAerobicsLog::FillTimes(PageDocument& doc, const DayRecord& record) {
 
 void CAerobicsLog::FillKindFields(PageDocument& doc, const DayRecord& record) {
     doc.SetSelectValue("aero_exec", std::to_string(record.exercise));
-    // The page builds the total and one selector per minute from the times.
+    // The page builds the total and one selector per minute from the times,
+    // then chooses the stored intensities; a minute without a stored item
+    // keeps the page's value.
     doc.FireElementEvent("buildtable", "CLICK");
     const int minutes = std::min(record.totalMinutes, static_cast<int>(record.intensities.size()));
-    // A minute without a stored item keeps the page's value.
-    for (int i = 0; i < minutes; ++i)
-        if (record.intensities[i] != kMissingIntensity)
-            doc.SetSelectValue("i" + std::to_string(i + 1), std::to_string(record.intensities[i]));
+    std::string stored;
+    for (int i = 0; i < minutes; ++i) {
+        if (i) stored += ",";
+        if (record.intensities[i] != kMissingIntensity) stored += std::to_string(record.intensities[i]);
+    }
+    doc.SetHiddenValue("stored_intensities", stored);
+    doc.FireElementEvent("show_intensities", "CLICK");
 }
 
 bool CAerobicsLog::ReadKindFields(PageDocument& doc, DayRecord& record) {

@@ -1,6 +1,7 @@
 #include "DayLog.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "DayLists.h"
 #include "controllers/setup/SetupPage.h"
@@ -515,9 +516,13 @@ LeaveAnswer CDayLog::ConfirmLeaving(PageDocument& doc, bool allowCancel) {
 void CDayLog::OnPageLoad(PageDocument*, PageDocument* doc) {
     if (!doc) return;
     platform::SetMainWindowTitle(family_.title);
-    // Every readiness change of a page reaches us; the page is loaded once,
-    // and a cross-page request is used by that load only.
-    if (doc->GetHiddenValue(kLoadMark) == "1") return;
+    // Every readiness change of a page reaches us ("interactive", then
+    // "complete"); the page is loaded once, and a cross-page request is used
+    // by that load only. The page's own mark settles any further change
+    // seen before the page was left.
+    if (pageLoaded_) {
+        if (++readinessSinceLoad_ == 2 || doc->GetHiddenValue(kLoadMark) == "1") return;
+    }
     LoadPage(*doc);
 }
 
@@ -532,9 +537,12 @@ void CDayLog::LoadPage(PageDocument& doc) {
     JumpPending = 0;
     DeleteUserRows(*this, family_.templateTable, user_);
     FillDayTypeList(doc);
+    PageStarted(doc);
     LoadPickLists(doc);
     AfterPickLists(doc);
     doc.SetHiddenValue(kLoadMark, "1");
+    pageLoaded_ = true;
+    readinessSinceLoad_ = 1;
     if (jump && jumpDay >= 1 && jumpDay <= calendar::kProgrammeDays) ShowDay(doc, jumpCategory, jumpDay);
     else ShowDay(doc, 0, FirstExerciseDay(user_, true, family_.dayType).day);
 }
@@ -608,6 +616,35 @@ void CDayLog::OnSelectChange(PageElement* element, PageDocument* doc) {
 void CDayLog::OnBeforeUnload(PageElement*, PageDocument* doc, int) {
     // Leaving the page cannot be cancelled: Yes or No.
     if (doc) ConfirmLeaving(*doc, false);
+    pageLoaded_ = false;
+}
+
+void CDayLog::FillUserSelector(PageDocument* doc) {
+    if (!doc) return;
+    doc->ClearSelect("AllUserCtrl");
+    for (const Record& user : Session().Query("Select ID, UserName from UserDB")) {
+        const auto id = AsInt(user.At(0));
+        if (id) doc->AddUserOption(AsText(user.At(1)), static_cast<int>(*id), false);
+    }
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
 }
 
 void CDayLog::OnBackupModeChanged(PageElement*, PageDocument* doc) {

@@ -105,6 +105,8 @@ public:
 
 protected:
     // --- what the record kind provides ------------------------------------------
+    // A new page of the log is being filled.
+    virtual void PageStarted(PageDocument&) {}
     // Fills the pick lists (exercises, weights) and the user selector.
     virtual void LoadPickLists(PageDocument& doc) = 0;
     // Runs the page's own work after the pick lists were loaded.
@@ -136,6 +138,8 @@ protected:
     // The record of a stored row (day, date, times, category, note, user and
     // the kind's fields).
     DayRecord ParseRow(const Record& row);
+    // Every user in "AllUserCtrl" (the log pages always have it).
+    void FillUserSelector(PageDocument* doc) override;
 
     int user_ = 0;
 
@@ -185,6 +189,13 @@ private:
     int dayShown_ = 1;
     bool saveCheck_ = false;
     bool statusFlag_ = false;
+    // A page of this log was loaded and not left since; the readiness
+    // changes of that page seen so far.
+    bool pageLoaded_ = false;
+    int readinessSinceLoad_ = 0;
 };
+
+// A text as a JSON string literal (for lists handed to the page's scripts).
+std::string JsonString(std::string_view text);
 
 }  // namespace vexlo::logs

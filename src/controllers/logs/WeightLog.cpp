@@ -90,38 +90,46 @@ int CWeightLog::PageBodyPart(PageDocument& doc) {
     return part && *part >= 0 && *part < parts ? *part : 0;
 }
 
+void CWeightLog::PageStarted(PageDocument& doc) {
+    // A new page shows the first body part.
+    bodyPartShown_ = 0;
+    doc.SetSelectValue("bodypart", "0");
+}
+
 void CWeightLog::LoadPickLists(PageDocument& doc) {
-    bodyPartShown_ = PageBodyPart(doc);
+    // The lists go to the page in one piece each and its script builds the
+    // options: every exercise twice ("set1to5" with the odd ids o1, o3, ...
+    // that the page walks to regroup, "set6" with the even ones), each with
+    // its body part in "group", and the weights in each of the six lists.
     const auto exercises =
         Session().Query("Select ID, ExMuscle, ExName from ExSetupDB where ExGroup = ? ORDER BY ExMuscle, ExName",
                         {std::int64_t{weights_.exerciseGroup}});
-    doc.ClearSelect("set1to5");
-    doc.ClearSelect("set6");
     std::vector<std::pair<int, int>> idAndMuscle;
-    int counter = 1;
+    std::string exerciseList = "[";
     for (const Record& row : exercises) {
         const auto id = AsInt(row.At(0));
         if (!id) continue;
         const int muscle = static_cast<int>(AsInt(row.At(1)).value_or(-1));
         idAndMuscle.emplace_back(static_cast<int>(*id), muscle);
-        const std::string name = AsText(row.At(2));
-        const std::string value = std::to_string(*id);
-        // "set1to5" gets the odd ids, which the page walks to regroup the lists.
-        doc.AppendOption("set1to5", name, value, {{"group", std::to_string(muscle)}, {"id", "o" + std::to_string(counter++)}});
-        doc.AppendOption("set6", name, value, {{"group", std::to_string(muscle)}, {"id", "o" + std::to_string(counter++)}});
+        if (exerciseList.size() > 1) exerciseList += ",";
+        exerciseList += "[" + JsonString(AsText(row.At(2))) + "," + JsonString(std::to_string(*id)) + "," +
+                        JsonString(std::to_string(muscle)) + "]";
     }
+    exerciseList += "]";
     defaultExercise_ = DefaultExercises(idAndMuscle, weights_.bodyParts.size());
 
-    std::vector<OptionItem> weightOptions;
+    std::string weightList = "[";
     for (const Record& row : Session().Query("Select Weights,ID from WeightsDB order by weights")) {
         const auto id = AsInt(row.At(1));
         if (!id) continue;
-        weightOptions.push_back({FormatC("%.2f", AsDouble(row.At(0)).value_or(0.0)), std::to_string(*id)});
+        if (weightList.size() > 1) weightList += ",";
+        weightList += "[" + JsonString(FormatC("%.2f", AsDouble(row.At(0)).value_or(0.0))) + "," +
+                      JsonString(std::to_string(*id)) + "]";
     }
-    for (int s = 0; s < kSets; ++s) {
-        doc.ClearSelect(SetField("weight", s));
-        doc.FillSelect(SetField("weight", s), weightOptions);
-    }
+    weightList += "]";
+    doc.SetHiddenValue("exercise_options", exerciseList);
+    doc.SetHiddenValue("weight_options", weightList);
+    doc.FireElementEvent("fill_lists", "CLICK");
     FillUserSelector(&doc);
 }
 

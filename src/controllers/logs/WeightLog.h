@@ -40,6 +40,7 @@ public:
     [[nodiscard]] const std::vector<int>& DefaultExercise() const { return defaultExercise_; }
 
 protected:
+    void PageStarted(PageDocument& doc) override;
     void LoadPickLists(PageDocument& doc) override;
     void AfterPickLists(PageDocument& doc) override;
     void ParseKind(const Record& row, DayRecord& record) override;

@@ -93,6 +93,42 @@
     });
   }
 
+  // The program hands the lists over as JSON in hidden inputs and clicks
+  // "fill_lists": exercises [text, value, group] into "set1to5" (ids o1, o3,
+  // ...) and "set6" (o2, o4, ...), weights [text, value] into weight1-6.
+  function parseList(name) {
+    try {
+      var list = JSON.parse(valueOf(name) || '[]');
+      return Array.isArray(list) ? list : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function fill_pick_lists() {
+    var exercises = parseList('exercise_options');
+    var first = element('set1to5'), sixth = element('set6');
+    if (first && sixth) {
+      clearOptions(first);
+      clearOptions(sixth);
+      var counter = 1;
+      exercises.forEach(function (entry) {
+        [first, sixth].forEach(function (select) {
+          var option = addOption(select, entry[0], entry[1]);
+          option.setAttribute('group', String(entry[2]));
+          option.id = 'o' + counter++;
+        });
+      });
+    }
+    var weights = parseList('weight_options');
+    for (var s = 1; s <= 6; s++) {
+      var select = element('weight' + s);
+      if (!select) continue;
+      clearOptions(select);
+      weights.forEach(function (entry) { addOption(select, entry[0], entry[1]); });
+    }
+  }
+
   function set_UB_exercise_options() { set_exercise_options(5); }
   function change_UB_exercise_options(group) { change_exercise_options(group); }
   function set_LB_exercise_options() { set_exercise_options(4); }
@@ -271,6 +307,16 @@
 
   function SaveIntensity() {}
 
+  // The program's stored intensities, "7,7,8" (an empty item keeps the
+  // page's value), chosen in the minute selectors.
+  function show_stored_intensities() {
+    var items = String(valueOf('stored_intensities')).split(',');
+    for (var i = 0; i < items.length; i++) {
+      var select = element('i' + (i + 1));
+      if (select && items[i] !== '') selectValue(select, items[i]);
+    }
+  }
+
   function when_start_min_changes() {
     var total = get_tot_minutes_for_aerobics();
     if (total < 0 || total > MAX_MINUTES) {
@@ -327,7 +373,8 @@
   function before_saving_dailyaero() {}
 
   var exported = {
-    write_number_options: write_number_options,
+    write_number_options: write_number_options, fill_pick_lists: fill_pick_lists,
+    show_stored_intensities: show_stored_intensities,
     set_UB_exercise_options: set_UB_exercise_options, change_UB_exercise_options: change_UB_exercise_options,
     set_LB_exercise_options: set_LB_exercise_options, change_LB_exercise_options: change_LB_exercise_options,
     body_part_changed: body_part_changed, check_set_field: check_set_field,
