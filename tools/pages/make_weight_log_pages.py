@@ -78,12 +78,20 @@ def set_rows(log):
 
 
 def time_selects(prefix, label):
-    return f"""        <th>{label}</th>
-        <td class="timeFields">
-          <select name="{prefix}_hours" id="{prefix}_hours" onchange="weight_time_changed()"><script>write_number_options(1, 12)</script></select> :
-          <select name="{prefix}_minutes" id="{prefix}_minutes" onchange="weight_time_changed()"><script>write_number_options(0, 59)</script></select>
-          <select name="{prefix}_amorpm" id="{prefix}_amorpm" onchange="weight_time_changed()"><option value="AM">AM</option><option value="PM">PM</option></select>
-        </td>"""
+    return f"""      <span class="pair timeFields"><label for="{prefix}_hours">{label}</label>
+        <select name="{prefix}_hours" id="{prefix}_hours" onchange="weight_time_changed()"><script>write_number_options(1, 12)</script></select> :
+        <select name="{prefix}_minutes" id="{prefix}_minutes" onchange="weight_time_changed()"><script>write_number_options(0, 59)</script></select>
+        <select name="{prefix}_amorpm" id="{prefix}_amorpm" onchange="weight_time_changed()"><option value="AM">AM</option><option value="PM">PM</option></select>
+      </span>"""
+
+
+def header(log):
+    return f"""    <div class="dayHeader">
+      <span class="pair"><label for="AllUserCtrl">User</label><select name="AllUserCtrl" id="AllUserCtrl"></select></span>
+      <span class="pair"><label for="category">Category</label><select name="category" id="category"><option value="Plan" selected>Plan</option><option value="Actual">Actual</option></select></span>
+      <span class="pair"><label for="day">Day</label><select name="day" id="day">{log['day_options']}</select></span>
+      <span class="pair"><label for="status">Status</label><select name="status"{log['status_id']}></select></span>
+    </div>"""
 
 
 def page(log):
@@ -118,34 +126,17 @@ def page(log):
 
   <div class="pageContent dayLog">
     <h1 class="pageTitle">{log['heading']}</h1>
-    <table class="dayHeader">
-      <tr>
-        <th><label for="AllUserCtrl">User</label></th>
-        <td><select name="AllUserCtrl" id="AllUserCtrl"></select></td>
-        <th><label for="category">Category</label></th>
-        <td><select name="category" id="category"><option value="Plan" selected>Plan</option><option value="Actual">Actual</option></select></td>
-        <th><label for="day">Day</label></th>
-        <td><select name="day" id="day">{log['day_options']}</select></td>
-        <th><label for="status">Status</label></th>
-        <td><select name="status"{log['status_id']}></select></td>
-      </tr>
-    </table>
-    <table class="fields dayFields">
-      <tr>
-        <th><label for="month">Date</label></th>
-        <td>
-          <select name="month" id="month" onchange="changes_made(); set_days('month', 'cday', 'year', false)"><script>write_month_options()</script></select>
-          <select name="cday" id="cday" onchange="changes_made()"><script>write_number_options(1, 31)</script></select>
-          <select name="year" id="year" onchange="changes_made(); set_days('month', 'cday', 'year', false)"></select>
-        </td>
-        <th>Total minutes</th>
-        <td><div id="total_min" class="totalMinutes"></div></td>
-      </tr>
-      <tr>
+{header(log)}
+    <div class="dayFields">
+      <span class="pair"><label for="month">Date</label>
+        <select name="month" id="month" onchange="changes_made(); set_days('month', 'cday', 'year', false)"><script>write_month_options()</script></select>
+        <select name="cday" id="cday" onchange="changes_made()"><script>write_number_options(1, 31)</script></select>
+        <select name="year" id="year" onchange="changes_made(); set_days('month', 'cday', 'year', false)"></select>
+      </span>
 {time_selects('start', 'Start')}
 {time_selects('end', 'End')}
-      </tr>
-    </table>
+      <span class="pair"><label>Total minutes</label><span id="total_min" class="totalMinutes"></span></span>
+    </div>
 
     <table class="fields setFields">
       <tr>
