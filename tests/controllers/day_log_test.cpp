@@ -184,5 +184,25 @@ TEST_F(DayLogPage, ATemplateWhoseRowIsGoneIsNotPromoted) {
     EXPECT_EQ(db.Count("select count(*) from DailyUpperBodyDB"), 0);
 }
 
+TEST_F(DayLogPage, ARevertWhoseRowCannotBeReadChangesNothing) {
+    DbSession db;
+    db.Execute("INSERT INTO DailyUpperBodyDB (day, date, starttime, endtime, category, note, HandheldUID, RecordAttr, "
+               "UserID) VALUES (1, '2026-03-02', '06:00:00', '06:46:00', 0, '', 0, 78, 1)");
+    CDailyUpperBodyDB log;
+    testing::FakePage page;
+    testing::AddWeightLogElements(page);
+    CurrentUserID = 1;
+    log.OnPageLoad(&page, &page);
+    ASSERT_TRUE(log.ShowsSavedDay());
+    db.Execute("Delete from DailyUpperBodyDB");
+    page.Find("status")->value = "0";
+    PageElement status(page, -1, "status", false);
+    log.OnSelectChange(&status, &page);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(page.Find("status")->value, "1");
+    EXPECT_TRUE(log.ShowsSavedDay());
+    EXPECT_EQ(db.Count("select count(*) from tmpUpperBodyDB"), 0);
+}
+
 }  // namespace
 }  // namespace vexlo

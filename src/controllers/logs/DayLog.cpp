@@ -73,8 +73,6 @@ std::string CDayLog::Condition(int category, int user) const {
     return " where category = " + std::to_string(category) + " and UserID = " + std::to_string(user);
 }
 
-bool CDayLog::IsTemplateTable(const std::string& table) const { return EqualsNoCase(table, family_.templateTable); }
-
 std::optional<CDayLog::StoredDay> CDayLog::FetchDay(const std::string& table, int day, int category, int user) {
     auto rows = Session().Query("Select rowid, * from " + table + " where day = ? and category = ? and UserID = ?",
                                 {std::int64_t{day}, std::int64_t{category}, std::int64_t{user}});
@@ -458,18 +456,17 @@ bool CDayLog::PromoteTemplate(PageDocument&, int day, int category, int user) {
 
 bool CDayLog::RemoveCustomRecord(PageDocument& doc) {
     const std::string logTable = family_.logTable;
+    // A day whose row cannot be read stays as it is: nothing is removed on a guess.
     const auto saved = FetchDay(logTable, dayShown_, categoryShown_, user_);
-    if (saved) {
-        if (!MayDelete(saved->row.Get(family_.attributeColumn))) {
-            Error(kNotAllowed);
-            return false;
-        }
-        if (MessageBox(kRemoveQuestion, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
-            return false;
-        if (!Execute("Delete * from " + logTable + " where rowid = ?", {saved->rowid})) {
-            Error(kSaveError);
-            return false;
-        }
+    if (!saved) return false;
+    if (!MayDelete(saved->row.Get(family_.attributeColumn))) {
+        Error(kNotAllowed);
+        return false;
+    }
+    if (MessageBox(kRemoveQuestion, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) return false;
+    if (!Execute("Delete * from " + logTable + " where rowid = ?", {saved->rowid})) {
+        Error(kSaveError);
+        return false;
     }
     ShowDay(doc, categoryShown_, dayShown_, false);
     return true;

@@ -154,7 +154,6 @@ private:
     std::string Condition(int category, int user) const;
     std::optional<StoredDay> FetchDay(const std::string& table, int day, int category, int user);
     std::optional<StoredDay> NearestEarlierPlan(int day, int user);
-    [[nodiscard]] bool IsTemplateTable(const std::string& table) const;
 
     void LoadPage(PageDocument& doc);
     void FillDayTypeList(PageDocument& doc);
