@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "FakePage.h"
 #include "controllers/logs/AerobicsLog.h"
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
@@ -8,9 +7,49 @@
 #include "data/ProcessState.h"
 #include "data/TestWorkspace.h"
 #include "platform/MessageBox.h"
+#include "support/FakePage.h"
 
 namespace vexlo {
 namespace {
+
+using testing::FakePage;
+
+// The elements of a weight log page.
+void AddWeightLogElements(FakePage& page) {
+    for (const char* hidden : {"save_move", "error_found", "log_loaded"}) page.Add(hidden, "hidden", "0");
+    for (const char* select : {"category", "AllUserCtrl", "day", "status", "month", "cday", "year", "bodypart",
+                               "set1to5", "set6", "start_hours", "start_minutes", "start_amorpm", "end_hours",
+                               "end_minutes", "end_amorpm"})
+        page.Add(select, "select");
+    for (int s = 1; s <= 6; ++s) {
+        page.Add("weight" + std::to_string(s), "select");
+        for (const char* field : {"reps", "rest", "intensity"}) page.Add(field + std::to_string(s), "text");
+    }
+    page.Add("note", "textarea");
+    page.Add("total_min", "div");
+    for (const char* button : {"fire_onload", "fill_lists"}) page.Add(button, "button");
+    const auto numbers = [](int first, int last) {
+        std::vector<OptionItem> options;
+        for (int n = first; n <= last; ++n) options.push_back({std::to_string(n), std::to_string(n)});
+        return options;
+    };
+    page.Find("category")->options = {{"Plan", "Plan"}, {"Actual", "Actual"}};
+    page.Find("month")->options = numbers(1, 12);
+    page.Find("bodypart")->options = numbers(0, 4);
+    for (const char* prefix : {"start", "end"}) {
+        page.Find(std::string(prefix) + "_hours")->options = numbers(1, 12);
+        page.Find(std::string(prefix) + "_minutes")->options = numbers(0, 59);
+        page.Find(std::string(prefix) + "_amorpm")->options = {{"AM", "AM"}, {"PM", "PM"}};
+    }
+}
+
+// Chooses an option of a select as a person would (without its event).
+void Choose(FakePage& page, const std::string& name, const std::string& value) {
+    FakePage::Element* select = page.Find(name);
+    select->selected = -1;
+    for (size_t i = 0; i < select->options.size(); ++i)
+        if (select->options[i].value == value) select->selected = static_cast<int>(i);
+}
 
 using logs::ListField;
 using logs::ReadList;
@@ -112,8 +151,8 @@ protected:
 
 TEST_F(DayLogPage, RepeatedReadinessChangesKeepTheRequestedDay) {
     CDailyUpperBodyDB log;
-    testing::FakePage page;
-    testing::AddWeightLogElements(page);
+    FakePage page;
+    AddWeightLogElements(page);
     JumpPending = 1;
     JumpCategory = 1;
     JumpDay = 5;
@@ -132,10 +171,10 @@ TEST_F(DayLogPage, RepeatedReadinessChangesKeepTheRequestedDay) {
     EXPECT_EQ(log.DayShown(), 5);
     EXPECT_EQ(log.CategoryShown(), 1);
     EXPECT_EQ(page.Find("note")->value, "typed");
-    EXPECT_EQ(page.Find("day")->value, "5");
+    EXPECT_EQ(page.GetSelectValue("day"), "5");
     // A new page of the log opens on the first plan day.
-    testing::FakePage next;
-    testing::AddWeightLogElements(next);
+    FakePage next;
+    AddWeightLogElements(next);
     log.OnPageLoad(&next, &next);
     EXPECT_EQ(log.DayShown(), 1);
     EXPECT_EQ(log.CategoryShown(), 0);
@@ -146,17 +185,17 @@ TEST_F(DayLogPage, AYearOutsideTheListIsNeverWrittenAsAnother) {
     db.Execute("INSERT INTO DailyUpperBodyDB (day, date, starttime, endtime, category, note, HandheldUID, RecordAttr, "
                "UserID) VALUES (1, '1998-07-04', '06:00:00', '06:46:00', 0, '', 0, 78, 1)");
     CDailyUpperBodyDB log;
-    testing::FakePage page;
-    testing::AddWeightLogElements(page);
+    FakePage page;
+    AddWeightLogElements(page);
     CurrentUserID = 1;
     log.OnPageLoad(&page, &page);
-    EXPECT_EQ(page.Find("year")->value, "1998");
+    EXPECT_EQ(page.GetSelectValue("year"), "1998");
     page.Find("reps1")->value = "9";
     log.OnSave(nullptr, &page);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(AsText(*db.QueryValue("select date from DailyUpperBodyDB")), "1998-07-04");
     // A year the list does not hold (nothing chosen) is refused.
-    page.Find("year")->value = "";
+    Choose(page, "year", "");
     page.Find("reps1")->value = "8";
     log.OnSave(nullptr, &page);
     ASSERT_EQ(asked.size(), 1u);
@@ -166,20 +205,20 @@ TEST_F(DayLogPage, AYearOutsideTheListIsNeverWrittenAsAnother) {
 
 TEST_F(DayLogPage, ATemplateWhoseRowIsGoneIsNotPromoted) {
     CDailyUpperBodyDB log;
-    testing::FakePage page;
-    testing::AddWeightLogElements(page);
+    FakePage page;
+    AddWeightLogElements(page);
     CurrentUserID = 1;
     log.OnPageLoad(&page, &page);
     ASSERT_FALSE(log.ShowsSavedDay());
     DbSession db;
     db.Execute("Delete from tmpUpperBodyDB");
     answers = {platform::IDYES};
-    page.Find("status")->value = "1";
+    Choose(page, "status", "1");
     log.OnSelectChange(nullptr, &page);  // no element: nothing happens
     PageElement status(page, -1, "status", false);
     log.OnSelectChange(&status, &page);
     EXPECT_EQ(asked.back(), "Error While Save. Please try again.");
-    EXPECT_EQ(page.Find("status")->value, "0");
+    EXPECT_EQ(page.GetSelectValue("status"), "0");
     EXPECT_FALSE(log.ShowsSavedDay());
     EXPECT_EQ(db.Count("select count(*) from DailyUpperBodyDB"), 0);
 }
@@ -189,17 +228,17 @@ TEST_F(DayLogPage, ARevertWhoseRowCannotBeReadChangesNothing) {
     db.Execute("INSERT INTO DailyUpperBodyDB (day, date, starttime, endtime, category, note, HandheldUID, RecordAttr, "
                "UserID) VALUES (1, '2026-03-02', '06:00:00', '06:46:00', 0, '', 0, 78, 1)");
     CDailyUpperBodyDB log;
-    testing::FakePage page;
-    testing::AddWeightLogElements(page);
+    FakePage page;
+    AddWeightLogElements(page);
     CurrentUserID = 1;
     log.OnPageLoad(&page, &page);
     ASSERT_TRUE(log.ShowsSavedDay());
     db.Execute("Delete from DailyUpperBodyDB");
-    page.Find("status")->value = "0";
+    Choose(page, "status", "0");
     PageElement status(page, -1, "status", false);
     log.OnSelectChange(&status, &page);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(page.Find("status")->value, "1");
+    EXPECT_EQ(page.GetSelectValue("status"), "1");
     EXPECT_TRUE(log.ShowsSavedDay());
     EXPECT_EQ(db.Count("select count(*) from tmpUpperBodyDB"), 0);
 }

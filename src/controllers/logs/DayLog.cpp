@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "DayLists.h"
-#include "controllers/setup/SetupPage.h"
 #include "data/ProcessState.h"
 #include "data/RecordConventions.h"
+#include "pagehost/ExSetupView.h"
 #include "pagehost/PageDocument.h"
 #include "pagehost/PageHelpers.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 namespace vexlo::logs {
 
@@ -58,6 +59,15 @@ const char* PageLinkOfDayType(int dayType) {
         case calendar::kAerobics: return "go_dailyaero";
         case calendar::kLowerBody: return "go_dailyexec2";
         default: return "go_start";
+    }
+}
+
+const char* PageOfDayType(int dayType) {
+    switch (dayType) {
+        case calendar::kUpperBody: return "dailyexec1.htm";
+        case calendar::kAerobics: return "dailyaero.htm";
+        case calendar::kLowerBody: return "dailyexec2.htm";
+        default: return "START.HTM";
     }
 }
 
@@ -242,16 +252,7 @@ TimeOfDay CDayLog::ReadTimeSelects(PageDocument& doc, const char* prefix) {
 void CDayLog::FillPage(PageDocument& doc, const DayRecord& record) {
     doc.FillStatusSelect(record.category);
     doc.SetSelectValue(kStatus, statusFlag_ ? "1" : "0");
-    {
-        std::vector<OptionItem> years;
-        const int now = ProgramClock::Today().year;
-        if (record.date.year < now - 10) years.push_back({std::to_string(record.date.year), std::to_string(record.date.year)});
-        for (int y = now - 10; y <= now + 10; ++y) years.push_back({std::to_string(y), std::to_string(y)});
-        if (record.date.year > now + 10) years.push_back({std::to_string(record.date.year), std::to_string(record.date.year)});
-        doc.ClearSelect("year");
-        doc.FillSelect("year", years);
-        doc.SetSelectValue("year", std::to_string(record.date.year));
-    }
+    doc.FillYearSelect("year", record.date.year);
     doc.SetSelectValue("month", std::to_string(record.date.month));
     doc.ClearSelect("cday");
     doc.FillSelect("cday", DayOfMonthOptions(record.date.year, record.date.month));
@@ -287,7 +288,7 @@ bool CDayLog::SaveFromPage(PageDocument& doc) {
     record.date = Date{*year, *month, *day};
     if (!ReadKindFields(doc, record)) return false;
     record.note = doc.GetTextAreaValue(kNote);
-    if (setup::CharacterCount(record.note) >= kNoteLimit) {
+    if (CharacterCount(record.note) >= kNoteLimit) {
         Error("Note too large. [Max 4096 chars.]");
         return false;
     }
@@ -307,12 +308,7 @@ bool CDayLog::ShowCurrentRow(PageDocument& doc) {
     return true;
 }
 
-void CDayLog::FillDayTypeList(PageDocument& doc) {
-    std::vector<OptionItem> days;
-    for (int d : ListDaysOfType(user_, family_.dayType)) days.push_back({std::to_string(d), std::to_string(d)});
-    doc.ClearSelect("day");
-    doc.FillSelect("day", days);
-}
+void CDayLog::FillDayTypeList(PageDocument& doc) { FillDayTypeSelect(&doc, user_, family_.dayType); }
 
 void CDayLog::ShowTemplateOf(PageDocument& doc, DayRecord record) {
     statusFlag_ = false;
@@ -394,7 +390,13 @@ bool CDayLog::AskMissedActual(PageDocument& doc, int day) {
     return true;
 }
 
-void CDayLog::GoTo(PageDocument& doc, int dayType) { doc.FireElementEvent(PageLinkOfDayType(dayType), "CLICK"); }
+void CDayLog::GoTo(PageDocument& doc, int dayType) {
+    // The page host navigates at once (it is busy from then on, so nothing
+    // mistakes the moment before the navigation starts for a quiet page);
+    // without a host the page's own link is followed.
+    if (CExSetupView* view = GetView()) view->LoadFromResource(PageOfDayType(dayType));
+    else doc.FireElementEvent(PageLinkOfDayType(dayType), "CLICK");
+}
 
 // --- statuses ---------------------------------------------------------------------
 

@@ -38,8 +38,9 @@ struct DayLogFamily {
     bool reportsDateCheckFailure;
 };
 
-// The hidden link on every log page that leads to a log of this day type (or
-// the start page for 0).
+// The page of the log of a day type (the start page for 0), and the hidden
+// link on every log page that leads there.
+const char* PageOfDayType(int dayType);
 const char* PageLinkOfDayType(int dayType);
 
 // One set of a body part.
