@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/VirtualDisplay.h"
 #include "data/DbSession.h"
 #include "data/QuenbyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
@@ -130,13 +131,8 @@ std::string StaticCopy(const std::string& finished) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("VEXLO_BENCH_NESTED")) {
-        setenv("VEXLO_BENCH_NESTED", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
+    if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_BENCH_NESTED")) {
+        vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
     char pattern[] = "/tmp/vexlo-meal-bench-XXXXXX";

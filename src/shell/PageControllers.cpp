@@ -1,6 +1,9 @@
 #include "PageControllers.h"
 
+#include "controllers/logs/DailyAerobicsDB.h"
+#include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
+#include "controllers/logs/DailyUpperBodyDB.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -27,6 +30,9 @@ PageControllers::PageControllers() {
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
     Add<CDailyMealsDB>("DailyMealSheet");
+    Add<CDailyAerobicsDB>("DailyAeroSheet");
+    Add<CDailyUpperBodyDB>("DailyExec1Sheet");
+    Add<CDailyLowerBodyDB>("DailyExec2Sheet");
 }
 
 PageControllers::~PageControllers() {
