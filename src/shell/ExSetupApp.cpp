@@ -12,6 +12,8 @@
 #include "MainFrame.h"
 #include "MealAlarms.h"
 #include "PageControllers.h"
+#include "Splash.h"
+#include "TipDialog.h"
 #include "WorkingFolder.h"
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
@@ -132,7 +134,9 @@ bool CExSetupApp::CreateMainWindow(bool startHidden) {
     platform::SetMainWindow(frame_);
     // The frame with its tray icon, then the view with its meal alarms.
     mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
+    ShowSplash();
     view_ = std::make_unique<CExSetupView>();
+    view_->SetTipDialog([] { ShowTipDialog(); });
     gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
     alarms_ = std::make_unique<CMealAlarms>();
     alarms_->SetBeforeDialog([this](const std::string& text) {

@@ -194,6 +194,12 @@ private:
     void RunCounted(const Step& step);
     // Lets every pending handler of the program run.
     void Settle();
+    // Waits until the page host has handled everything; while a dialog of the
+    // program is open the page host waits for it, so there is nothing to wait for.
+    bool WaitIdle() {
+        if (!driver_ || !platform::OpenDialogs().empty()) return true;
+        return driver_->WaitIdle();
+    }
     GtkWindow* TopDialog();
     shell::CMainFrame& Frame();
 
@@ -317,7 +323,7 @@ void Scenario::RunWhileDialogOpen(GtkWindow* dialog) {
 
 void Scenario::Settle() {
     for (int i = 0; i < 50 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
 }
 
 GtkWindow* Scenario::TopDialog() {
@@ -344,7 +350,7 @@ void Scenario::Start(const Step& s) {
     const int status = app_->Start(commandLine);
     if (status != shell::CExSetupApp::kRunning) Fail("the program did not start (status " + std::to_string(status) + ")");
     driver_ = std::make_unique<testing::PageDriver>(*app_->View());
-    if (!driver_->WaitIdle()) Fail("the start page was not shown within 10 seconds");
+    if (!WaitIdle()) Fail("the start page was not shown within 10 seconds");
     CheckUnanswered();
 }
 
@@ -451,7 +457,7 @@ void Scenario::ExpectMessage(const Step& s) {
     }
     if (args.size() < 2) Fail("expect-message needs an icon and a text");
     if (!ended_) EnsureStarted();  // the boxes shown before the program ended stay to be checked
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
     const std::string seenIcon = IconName(box->Icon());
@@ -461,7 +467,7 @@ void Scenario::ExpectMessage(const Step& s) {
 }
 
 void Scenario::ExpectNoMessage(const Step&) {
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     if (const auto box = recorder_->Next()) Fail("expected no message, saw " + Quote(box->text));
 }
 
@@ -543,14 +549,14 @@ std::string JoinRows(const std::vector<std::vector<std::string>>& rows) {
 
 void Scenario::ExpectSql(const Step& s) {
     Require(s, 2);
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     const std::string seen = JoinRows(Sql(work_ / "res" / "KorvaneDB.mdb", s.args[0]));
     if (seen != s.args[1]) Fail("expected " + Quote(s.args[1]) + " from " + Quote(s.args[0]) + ", saw " + Quote(seen));
 }
 
 void Scenario::ExpectSqlOn(const Step& s) {
     Require(s, 3);
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     const std::string seen = JoinRows(Sql(work_ / s.args[0], s.args[1]));
     if (seen != s.args[2]) Fail("expected " + Quote(s.args[2]) + " from " + Quote(s.args[1]) + ", saw " + Quote(seen));
 }
@@ -558,14 +564,14 @@ void Scenario::ExpectSqlOn(const Step& s) {
 void Scenario::ExpectTitle(const Step& s) {
     Require(s, 1);
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     const std::string seen = platform::MainWindowTitle();
     if (seen != s.args[0]) Fail("expected the title " + Quote(s.args[0]) + ", saw " + Quote(seen));
 }
 
 void Scenario::ExpectFile(const Step& s) {
     Require(s, 2);
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     const bool exists = fs::exists(work_ / s.args[0]);
     if (exists != YesNo(s.args[1]))
         Fail("expected " + s.args[0] + (exists ? " not to exist" : " to exist") + ", it " +
@@ -583,7 +589,7 @@ void Scenario::Wait(const Step& s) {
 void Scenario::Screenshot(const Step& s) {
     Require(s, 1);
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     GtkWidget* widget = GTK_WIDGET(app_->Frame());
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window) Fail("the main window is not shown");
@@ -607,7 +613,7 @@ void Scenario::Message(const Step& s) {
     WhileLoopRuns([&] { result = platform::SendMessage(platform::kMainWindowClass, msg, wParam, lParam); });
     if (result.status != platform::SendStatus::Ok) Fail("the program did not answer the message");
     reply_ = result.reply;
-    driver_->WaitIdle();
+    WaitIdle();
     // The Exit command ends the program once the reply is on its way.
     if (msg == shell::kWmCommand && wParam == shell::kExitCommand) {
         if (!WaitForEnd(nullptr)) Fail("the program did not end after the Exit command");
@@ -642,12 +648,12 @@ void Scenario::SecondStart(const Step& s) {
     });
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Fail("the second start did not end normally (status " + std::to_string(status) + ")");
-    driver_->WaitIdle();
+    WaitIdle();
 }
 
 void Scenario::ExpectRegistry(const Step& s) {
     Require(s, 3);
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     const auto& registry = platform::Registry::Current();
     std::optional<std::string> seen = registry.ReadString(s.args[0], s.args[1]);
     if (!seen)
@@ -669,7 +675,7 @@ void Scenario::Advance(const Step& s) {
     const auto unit = kUnits.find(text.substr(used));
     if (amount < 0 || unit == kUnits.end()) Fail("advance needs a duration such as 90s, 5m, 2h or 1d");
     platform::Timers::Advance(std::chrono::seconds(amount * unit->second));
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     if (recorder_) CheckUnanswered();
 }
 
@@ -694,7 +700,7 @@ void Scenario::EndProgram() {
 
 void Scenario::Restart(const Step&) {
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     // As the tray's Exit: the page shown is left first, then the program ends;
     // then a new start on the same working folder and settings.
     app_->Exit();
@@ -706,7 +712,7 @@ void Scenario::Restart(const Step&) {
 
 void Scenario::CloseWindow(const Step&) {
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     GtkWindow* frame = app_->Frame();
     if (!frame || !gtk_widget_get_visible(GTK_WIDGET(frame))) Fail("the main window is not shown");
     // As the window's close button: the window manager asks the window to close.
