@@ -13,15 +13,6 @@ namespace vexlo::shell {
 namespace {
 constexpr int kDesktopTip = 99;
 
-// A well-mixed number from the seed, so that neighbouring seconds choose
-// unrelated tips.
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
 struct TipState {
     DbSession db;
     std::int64_t count = 0;
@@ -62,17 +53,6 @@ GtkWidget* Bulb() {
     return image;
 }
 }  // namespace
-
-int FirstTipNumber(std::int64_t count, std::uint64_t seed) {
-    if (count <= 0) return 0;
-    const int r = static_cast<int>(Mix(seed) % static_cast<std::uint64_t>(count));
-    return r == 0 ? 1 : r;
-}
-
-int NextTipNumber(int current, std::int64_t count) {
-    if (count <= 0) return 0;
-    return current >= count ? 1 : current + 1;
-}
 
 void ShowTipDialog() {
     auto& registry = platform::Registry::Current();

@@ -590,7 +590,10 @@ void Scenario::Screenshot(const Step& s) {
     Require(s, 1);
     EnsureStarted();
     WaitIdle();
-    GtkWidget* widget = GTK_WIDGET(app_->Frame());
+    // The open dialog when there is one, else the main window.
+    GtkWindow* dialog = TopDialog();
+    GtkWidget* widget = GTK_WIDGET(dialog ? dialog : app_->Frame());
+    for (int i = 0; i < 20 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window) Fail("the main window is not shown");
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

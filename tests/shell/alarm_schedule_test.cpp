@@ -164,3 +164,26 @@ TEST(AlarmSound, SilentWithMuteAllOrWhenEveryUserConcernedIsMuted) {
 
 }  // namespace
 }  // namespace vexlo::shell
+
+#include "shell/TipDialog.h"
+
+namespace vexlo::shell {
+namespace {
+
+TEST(TipNumbers, TheFirstTipIsNeverZeroAndNextTipCyclesBackToOne) {
+    for (std::uint64_t seed = 0; seed < 500; ++seed) {
+        const int first = FirstTipNumber(3, seed);
+        EXPECT_GE(first, 1);
+        EXPECT_LE(first, 2);  // a choice of 0 becomes 1, so the last tip is never first
+    }
+    EXPECT_EQ(FirstTipNumber(1, 7), 1);
+    std::vector<int> seen;
+    for (int n = 2, i = 0; i < 4; ++i) seen.push_back(n = NextTipNumber(n, 3));
+    EXPECT_EQ(seen, (std::vector<int>{3, 1, 2, 3}));
+    // No tips: nothing to choose, no division.
+    EXPECT_EQ(FirstTipNumber(0, 42), 0);
+    EXPECT_EQ(NextTipNumber(0, 0), 0);
+}
+
+}  // namespace
+}  // namespace vexlo::shell
