@@ -209,18 +209,20 @@ void CMealAlarms::ShowDialog(const std::string& text) {
     gtk_entry_set_text(GTK_ENTRY(header), (kAlarmHeader + rest).c_str());
     gtk_editable_set_editable(GTK_EDITABLE(header), FALSE);
     gtk_widget_set_can_focus(header, FALSE);
+    gtk_entry_set_width_chars(GTK_ENTRY(header), 56);
     gtk_container_add(GTK_CONTAINER(box), header);
     GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
     for (const std::string& line : lines) gtk_list_store_insert_with_values(store, nullptr, -1, 0, line.c_str(), -1);
     GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
     g_object_unref(store);
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list), FALSE);
+    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), GTK_SELECTION_NONE);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list), gtk_tree_view_column_new_with_attributes(
                                                          "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
-    gtk_widget_set_size_request(scroll, 340, 160);
+    gtk_widget_set_size_request(scroll, 440, 180);
     gtk_container_add(GTK_CONTAINER(scroll), list);
     gtk_container_add(GTK_CONTAINER(box), scroll);
     gtk_container_add(GTK_CONTAINER(box), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));

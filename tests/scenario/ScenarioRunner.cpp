@@ -209,6 +209,7 @@ private:
     std::optional<NestedFailure> nestedFailure_;
     long beepsSeen_ = 0;
     bool trayMenuOpened_ = false;
+    long dialogsRun_ = 0;  // dialogs whose wait ran steps
 
     fs::path root_, work_;
     fs::path invokedFrom_;  // the runner's folder: screenshots go there
@@ -306,6 +307,7 @@ void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(i
 }
 
 void Scenario::RunWhileDialogOpen(GtkWindow* dialog) {
+    ++dialogsRun_;
     // Failures cannot cross the program's windowing code: they are kept and
     // reported once the step that opened the dialog returns.
     while (steps_ && !nestedFailure_ && next_ < steps_->size() && platform::IsDialogOpen(dialog)) {
@@ -350,7 +352,13 @@ void Scenario::Start(const Step& s) {
     const int status = app_->Start(commandLine);
     if (status != shell::CExSetupApp::kRunning) Fail("the program did not start (status " + std::to_string(status) + ")");
     driver_ = std::make_unique<testing::PageDriver>(*app_->View());
-    if (!WaitIdle()) Fail("the start page was not shown within 10 seconds");
+    // Time spent on a dialog shown at start-up (the tip) does not count.
+    bool shown = false;
+    for (long dialogs = -1; !shown && dialogs != dialogsRun_;) {
+        dialogs = dialogsRun_;
+        shown = WaitIdle();
+    }
+    if (!shown) Fail("the start page was not shown within 10 seconds");
     CheckUnanswered();
 }
 
