@@ -32,6 +32,7 @@
 #include "platform/MainWindow.h"
 #include "platform/Registry.h"
 #include "shell/WorkingFolder.h"
+#include "support/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -105,7 +106,6 @@ void FillFiveProgrammes() {
                 const int type = vexlo::calendar::DefaultDayType(day);
                 const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
                 for (std::int64_t category = 0; category <= 1; ++category) {
-                    const std::vector<vexlo::Value> key = {std::int64_t{day}, date, category, std::int64_t{user}};
                     if (type == vexlo::calendar::kAerobics) {
                         db.Execute("INSERT INTO DailyAerobicsDB VALUES (?, ?, '06:00:00', '06:20:00', 20, 100, "
                                    "'5,5,6,7,8,9,6,7,8,9,6,7,8,9,6,7,8,9,10,5,', 'note', ?, 0, 78, ?)",
@@ -165,6 +165,7 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"DAILYEXEC1.HTM", "DailyExec1Sheet"},
         {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
         {"DAILYAERO.HTM", "DailyAeroSheet"},
+        {"DAILYMEAL.HTM", "DailyMealSheet"},
     };
     FillFiveProgrammes();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
@@ -197,13 +198,8 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("VEXLO_BENCH_NESTED")) {
-        setenv("VEXLO_BENCH_NESTED", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
+    if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_BENCH_NESTED")) {
+        vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
     char pattern[] = "/tmp/vexlo-bench-XXXXXX";

@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/logs/DailyMealsDB.h"
 #include "controllers/logs/DailyAerobicsDB.h"
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
@@ -28,6 +29,7 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CDailyMealsDB>("DailyMealSheet");
     Add<CDailyAerobicsDB>("DailyAeroSheet");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
