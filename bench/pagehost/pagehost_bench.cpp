@@ -106,7 +106,6 @@ void FillFiveProgrammes() {
                 const int type = vexlo::calendar::DefaultDayType(day);
                 const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
                 for (std::int64_t category = 0; category <= 1; ++category) {
-                    const std::vector<vexlo::Value> key = {std::int64_t{day}, date, category, std::int64_t{user}};
                     if (type == vexlo::calendar::kAerobics) {
                         db.Execute("INSERT INTO DailyAerobicsDB VALUES (?, ?, '06:00:00', '06:20:00', 20, 100, "
                                    "'5,5,6,7,8,9,6,7,8,9,6,7,8,9,6,7,8,9,10,5,', 'note', ?, 0, 78, ?)",
@@ -166,6 +165,7 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"DAILYEXEC1.HTM", "DailyExec1Sheet"},
         {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
         {"DAILYAERO.HTM", "DailyAeroSheet"},
+        {"DAILYMEAL.HTM", "DailyMealSheet"},
     };
     FillFiveProgrammes();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {

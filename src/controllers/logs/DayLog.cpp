@@ -404,9 +404,7 @@ void CDayLog::ApplyStatus(PageDocument& doc) {
     const std::string logTable = family_.logTable;
     if (doc.GetSelectValue(kStatus) == "1") {
         if (!statusFlag_) {
-            saveCheck_ = true;
-            const LeaveAnswer answer = ConfirmSaveChanges(doc, true);
-            saveCheck_ = false;
+            const LeaveAnswer answer = ConfirmLeaving(doc, true);
             if (answer == LeaveAnswer::Cancel || !PromoteTemplate(doc, dayShown_, categoryShown_, user_)) {
                 doc.SetSelectValue(kStatus, "0");
                 currentTable_ = family_.templateTable;
@@ -504,10 +502,9 @@ LeaveAnswer CDayLog::ConfirmSaveChanges(PageDocument& doc, bool allowCancel) {
 }
 
 LeaveAnswer CDayLog::ConfirmLeaving(PageDocument& doc, bool allowCancel) {
-    saveCheck_ = true;
-    const LeaveAnswer answer = ConfirmSaveChanges(doc, allowCancel);
-    saveCheck_ = false;
-    return answer;
+    // A save answering the question writes the day shown (SaveFromPage always
+    // does), whatever the control that asked already shows.
+    return ConfirmSaveChanges(doc, allowCancel);
 }
 
 // --- page operations ---------------------------------------------------------------------

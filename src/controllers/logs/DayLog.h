@@ -177,8 +177,8 @@ private:
     bool RemoveCustomRecord(PageDocument& doc);
     LeaveAnswer ConfirmSaveChanges(PageDocument& doc, bool allowCancel);
     std::optional<LeaveAnswer> ConfirmLeaveTemplate(PageDocument& doc, bool allowCancel);
-    // Asks with the save-check flag set (the day, category or user control
-    // already shows the new choice).
+    // Asks before the day shown is left (the day, category or user control
+    // may already show the new choice).
     LeaveAnswer ConfirmLeaving(PageDocument& doc, bool allowCancel);
     void GoTo(PageDocument& doc, int dayType);
 
@@ -187,7 +187,6 @@ private:
     int categoryShown_ = 0;
     int previousUser_ = 0;
     int dayShown_ = 1;
-    bool saveCheck_ = false;
     bool statusFlag_ = false;
     // A page of this log was loaded and not left since; the readiness
     // changes of that page seen so far.
