@@ -125,7 +125,7 @@ bool CExSetupApp::OpenMainWindow(bool startHidden) {
     return true;
 }
 
-bool CExSetupApp::CreateMainWindow(bool startHidden) {
+bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
     frame_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(frame_);
     gtk_window_set_title(frame_, " Vexlo");
@@ -134,10 +134,16 @@ bool CExSetupApp::CreateMainWindow(bool startHidden) {
     platform::SetMainWindow(frame_);
     // The frame with its tray icon, then the view with its meal alarms.
     mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
-    ShowSplash();
     view_ = std::make_unique<CExSetupView>();
-    view_->SetTipDialog([] { ShowTipDialog(); });
     gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
+    if (screenshot) {
+        // A picture of a page: no splash, tip or alarm may stand in front of it.
+        gtk_widget_show(view_->Widget());
+        gtk_widget_show(GTK_WIDGET(frame_));
+        return true;
+    }
+    ShowSplash();
+    view_->SetTipDialog([] { ShowTipDialog(); });
     alarms_ = std::make_unique<CMealAlarms>();
     alarms_->SetBeforeDialog([this](const std::string& text) {
         if (mainFrame_->IsShown()) gtk_window_present(frame_);
@@ -227,7 +233,7 @@ long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
 }
 
 int CExSetupApp::TakeScreenshot(const std::string& file, const std::string& page) {
-    CreateMainWindow(false);
+    CreateMainWindow(false, true);
     gtk_window_unmaximize(frame_);
     gtk_window_resize(frame_, 1280, 900);
     view_->LoadFromResource(page);

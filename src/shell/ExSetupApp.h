@@ -56,7 +56,8 @@ public:
     long OnWindowMessage(unsigned msg, unsigned long wParam, long lParam);
 
 private:
-    bool CreateMainWindow(bool startHidden);
+    // Without splash, tip and alarms when it only serves a screenshot.
+    bool CreateMainWindow(bool startHidden, bool screenshot = false);
     // The main window with the start page.
     bool OpenMainWindow(bool startHidden);
     void EndMainLoop();
