@@ -3,6 +3,9 @@
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
+#include "controllers/tracking/IrrMeasurement.h"
+#include "controllers/tracking/MeasurementDB.h"
+#include "controllers/tracking/Sleep.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/PageForms.h"
 
@@ -25,6 +28,9 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CMeasurementDB>("MeasurementSheet");
+    Add<CIrrMeasurement>("IrrMeasurementSheet");
+    Add<CSleep>("SleepSheet");
 }
 
 PageControllers::~PageControllers() {
