@@ -74,7 +74,7 @@ imagekit::Result<imagekit::Image> Shrunk(const imagekit::Image& picture, int sid
     const int w = picture.width(), h = picture.height();
     if (w <= side && h <= side) return imagekit::to_rgb24(picture);
     const double scale = std::min(static_cast<double>(side) / w, static_cast<double>(side) / h);
-    return imagekit::resample_bilinear(picture, std::max(1, static_cast<int>(w * scale)),
+    return imagekit::resample_reduce(picture, std::max(1, static_cast<int>(w * scale)),
                                    std::max(1, static_cast<int>(h * scale)));
 }
 
