@@ -10,7 +10,6 @@
 #include <lcms2.h>
 #include <libheif/heif.h>
 #include <png.h>
-#include <webp/encode.h>
 
 #include <cmath>
 #include <cstring>
@@ -62,25 +61,10 @@ TEST(Orientation, EachExifValueTurnsThePictureUpright) {
     }
 }
 
-// An APP1 segment with a TIFF structure holding one orientation entry.
-Bytes exif_segment(int orientation, bool big_endian) {
-    Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](int v) {
-        if (big_endian) tiff.push_back(static_cast<std::uint8_t>(v >> 8)), tiff.push_back(static_cast<std::uint8_t>(v));
-        else tiff.push_back(static_cast<std::uint8_t>(v)), tiff.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    u16(1);                      // one entry
-    u16(0x0112), u16(3);         // orientation, SHORT
-    if (big_endian) tiff.insert(tiff.end(), {0, 0, 0, 1}); else tiff.insert(tiff.end(), {1, 0, 0, 0});
-    u16(orientation), u16(0);
-    tiff.insert(tiff.end(), {0, 0, 0, 0});  // no next directory
-    Bytes segment = {0xFF, 0xE1};
-    const std::size_t length = tiff.size() + 8;
-    segment.push_back(static_cast<std::uint8_t>(length >> 8));
-    segment.push_back(static_cast<std::uint8_t>(length));
-    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
-    return segment;
+// An EXIF JPEG with its APP1 segment (the one samples::jpeg_with_orientation writes).
+Bytes exif_segment_of(const Bytes& jpeg) {
+    const std::size_t length = jpeg[4] << 8 | jpeg[5];
+    return Bytes(jpeg.begin() + 2, jpeg.begin() + 4 + static_cast<std::ptrdiff_t>(length));
 }
 
 Bytes with_segment(Bytes jpeg, const Bytes& segment) {
@@ -94,9 +78,8 @@ TEST(Orientation, PortraitJpegIsLoadedUpright) {
     Image picture = samples::filled(64, 32, rgb(0, 0, 255));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) std::memcpy(picture.row(y) + 3 * x, "\x00\x00\xff", 3);
-    const Bytes jpeg = *imagekit::encode_jpeg(picture);
     for (bool big_endian : {false, true}) {
-        auto upright = imagekit::decode(with_segment(jpeg, exif_segment(6, big_endian)), Format::Jpeg);
+        auto upright = imagekit::decode(samples::jpeg_with_orientation(picture, 6, big_endian), Format::Jpeg);
         ASSERT_TRUE(upright) << upright.error().message;
         EXPECT_EQ(upright->width(), 32);
         EXPECT_EQ(upright->height(), 64);
@@ -105,16 +88,17 @@ TEST(Orientation, PortraitJpegIsLoadedUpright) {
     }
     DecodeOptions as_stored;
     as_stored.apply_orientation = false;
-    auto stored = imagekit::decode(with_segment(jpeg, exif_segment(6, false)), Format::Jpeg, as_stored);
+    auto stored = imagekit::decode(samples::jpeg_with_orientation(picture, 6, false), Format::Jpeg, as_stored);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->width(), 64);
 }
 
 TEST(Orientation, MalformedExifIsIgnored) {
-    const Bytes jpeg = *imagekit::encode_jpeg(samples::smooth_photo(16, 8));
-    Bytes broken = exif_segment(6, false);
-    broken[12 + 4] = 0xFF;  // the directory offset points past the data
-    Bytes bad_value = exif_segment(9, false);
+    const Image picture = samples::smooth_photo(16, 8);
+    const Bytes jpeg = *imagekit::encode_jpeg(picture);
+    Bytes broken = exif_segment_of(samples::jpeg_with_orientation(picture, 6, false));
+    broken[10 + 4] = 0xFF;  // the directory offset points past the data
+    Bytes bad_value = exif_segment_of(samples::jpeg_with_orientation(picture, 9, false));
     Bytes cut = {0xFF, 0xE1, 0x00, 0x0A, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I'};
     for (const Bytes& segment : {broken, bad_value, cut}) {
         auto picture = imagekit::decode(with_segment(jpeg, segment), Format::Jpeg);
@@ -194,14 +178,9 @@ TEST(Formats, PhoneExtensionsChooseTheirDecoders) {
 
 TEST(Formats, WebPStillPicturesDecode) {
     const Image picture = samples::smooth_photo(48, 32);
-    std::uint8_t* out = nullptr;
     // Lossless, so the pixels come back exactly.
-    Bytes packed;
-    for (int y = 0; y < picture.height(); ++y) packed.insert(packed.end(), picture.row(y), picture.row(y) + 3 * 48);
-    const std::size_t size = WebPEncodeLosslessBGR(packed.data(), 48, 32, 48 * 3, &out);
-    ASSERT_GT(size, 0u);
-    const Bytes file(out, out + size);
-    WebPFree(out);
+    const Bytes file = samples::webp_file(picture, true);
+    ASSERT_FALSE(file.empty());
     auto decoded = imagekit::decode(file, Format::Webp);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_TRUE(samples::same_colours(picture, *decoded));
@@ -211,35 +190,11 @@ TEST(Formats, WebPStillPicturesDecode) {
 }
 
 TEST(Formats, HeifPhotosDecode) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) GTEST_SKIP() << "no HEVC encoder to make a sample";
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_image* image = nullptr;
-    heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    Image picture = samples::filled(64, 48, rgb(20, 40, 220));
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            std::uint8_t* p = plane + y * stride + 3 * x;
-            p[0] = x < 32 ? 220 : 20, p[1] = 40, p[2] = x < 32 ? 20 : 220;  // red left, blue right
-        }
-    ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, nullptr).code, heif_error_Ok);
-    Bytes file;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
-        auto* bytes = static_cast<Bytes*>(user);
-        bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-    };
-    heif_context_write(context, &writer, &file);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-
+        for (int x = 0; x < 32; ++x) std::memcpy(picture.row(y) + 3 * x, "\x14\x28\xdc", 3);  // red left
+    const Bytes file = samples::heif_file(picture);
+    if (file.empty()) GTEST_SKIP() << "no HEVC encoder to make a sample";
     auto decoded = imagekit::decode(file, Format::Heif);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->width(), 64);

@@ -8,6 +8,11 @@ photo             the 100 x 100 picture under a name without an extension
 picture.gif       a name with an extension the sheet does not accept
 broken.jpg        a JPEG name on bytes that are not a picture
 The generated files are committed; run this again only to change them.
+
+portrait.jpg is not written here: a 640 x 480 JPEG written by the image kit (red
+on its left third) with an EXIF segment of orientation 6 inserted after its
+start marker, as a phone writes a photo taken upright: shown upright it is
+480 x 640 with the red on top.
 """
 import os
 import struct
