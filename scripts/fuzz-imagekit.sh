@@ -29,7 +29,8 @@ targets=(make_fuzz_seeds)
 for d in "${decoders[@]}"; do targets+=("fuzz_$d"); done
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 
-"$build/make_fuzz_seeds" "$build/seeds"
+# The HEVC encoder (x265) that writes the HEIF seed keeps one buffer to the end of the process.
+ASAN_OPTIONS=detect_leaks=0 "$build/make_fuzz_seeds" "$build/seeds"
 mkdir -p "$build/findings"
 
 failed=()
