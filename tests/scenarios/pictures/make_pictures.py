@@ -12,7 +12,9 @@ The generated files are committed; run this again only to change them.
 portrait.jpg is not written here: a 640 x 480 JPEG written by the image kit (red
 on its left third) with an EXIF segment of orientation 6 inserted after its
 start marker, as a phone writes a photo taken upright: shown upright it is
-480 x 640 with the red on top.
+480 x 640 with the red on top. phone.heic and phone.webp are 320 x 240
+pictures written with libheif (HEVC) and libwebp (lossy) through the image
+kit tests' sample writers (tests/imagekit/sample_files.cpp).
 """
 import os
 import struct
