@@ -48,9 +48,25 @@ void Seed(const fs::path& work) {
         db.Execute("INSERT INTO SleepDB VALUES (" + id + ", 1, " + date +
                    ", '22:45:00', '06:15:00', 7.5, 1, 0, 0, 'n', 0, 'N')");
     }
-    // The first measurement has a 12-megapixel photo.
+}
+
+// The first measurement gets a 12-megapixel photo.
+void AddPhoto(const fs::path& work) {
     auto photo = imagekit::Image::create(4000, 3000, 24);
     (void)imagekit::save_jpeg(*photo, work / "images" / "20.jpg");
+}
+
+double SwitchMs(vexlo::CExSetupView* view, const char* page) {
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const auto t0 = Clock::now();
+        view->LoadFromResource(page);
+        view->WaitUntilIdle(30000);
+        if (i > 0) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        view->LoadFromResource("START.HTM");
+        view->WaitUntilIdle(30000);
+    }
+    return Median(times);
 }
 
 }  // namespace
@@ -92,20 +108,11 @@ int main(int argc, char** argv) {
         view->LoadFromResource("START.HTM");
         view->WaitUntilIdle(30000);
 
-        const char* pages[] = {"MEASUREMENTS.HTM", "OPTMEASUREMENTS.HTM", "SLEEP.HTM"};
+        const char* pages[] = {"START.HTM", "MEASUREMENTS.HTM", "OPTMEASUREMENTS.HTM", "SLEEP.HTM"};
         std::printf("page switch until the controller has filled the page (median of 30, goal < 50 ms):\n");
-        for (const char* page : pages) {
-            std::vector<double> times;
-            for (int i = 0; i < 31; ++i) {
-                const auto t0 = Clock::now();
-                view->LoadFromResource(page);
-                view->WaitUntilIdle(30000);
-                if (i > 0) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                view->LoadFromResource("START.HTM");
-                view->WaitUntilIdle(30000);
-            }
-            std::printf("  %-20s %6.1f ms\n", page, Median(times));
-        }
+        for (const char* page : pages) std::printf("  %-36s %6.1f ms\n", page, SwitchMs(view, page));
+        AddPhoto(root / "work");
+        std::printf("  %-36s %6.1f ms\n", "MEASUREMENTS.HTM, 12-megapixel photo", SwitchMs(view, "MEASUREMENTS.HTM"));
         delete view;
         gtk_widget_destroy(GTK_WIDGET(window));
     }

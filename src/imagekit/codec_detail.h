@@ -26,6 +26,12 @@ std::optional<int> exif_orientation(std::span<const std::uint8_t> data);
 // place. False (the picture untouched) when the profile cannot be used or nothing is needed.
 bool convert_profile_to_srgb(Image& image, std::span<const std::uint8_t> icc);
 bool convert_gamma_to_srgb(Image& image, double file_gamma);
+// Converts a picture whose colours use other primaries (with the sRGB transfer curve, as a
+// HEIF nclx description gives them: Display P3, BT.2020) to sRGB in place.
+struct Chromaticities {
+    double red_x, red_y, green_x, green_y, blue_x, blue_y, white_x, white_y;
+};
+bool convert_primaries_to_srgb(Image& image, const Chromaticities& primaries);
 
 inline Error corrupt(const char* format, const std::string& what) {
     return Error{ErrorCode::Corrupt, std::string(format) + ": " + what};

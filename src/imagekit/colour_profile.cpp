@@ -72,4 +72,25 @@ bool convert_gamma_to_srgb(Image& image, double file_gamma) {
     return transform_rows(image, input);
 }
 
+bool convert_primaries_to_srgb(Image& image, const Chromaticities& c) {
+    const double values[] = {c.red_x, c.red_y, c.green_x, c.green_y, c.blue_x, c.blue_y, c.white_x, c.white_y};
+    for (double v : values)
+        if (!(v > 0.0 && v < 1.0)) return false;
+    // The primaries of sRGB need nothing.
+    if (std::fabs(c.red_x - 0.64) < 0.001 && std::fabs(c.red_y - 0.33) < 0.001 && std::fabs(c.green_x - 0.30) < 0.001 &&
+        std::fabs(c.green_y - 0.60) < 0.001 && std::fabs(c.blue_x - 0.15) < 0.001 && std::fabs(c.blue_y - 0.06) < 0.001)
+        return false;
+    cmsSetLogErrorHandler(quiet);
+    const cmsCIExyY white = {c.white_x, c.white_y, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{c.red_x, c.red_y, 1.0}, {c.green_x, c.green_y, 1.0}, {c.blue_x, c.blue_y, 1.0}};
+    // The sRGB transfer curve (IEC 61966-2-1).
+    const cmsFloat64Number srgb_curve[] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve);
+    if (!curve) return false;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE input = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return transform_rows(image, input);
+}
+
 }  // namespace imagekit::detail

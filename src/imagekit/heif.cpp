@@ -85,6 +85,24 @@ Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOption
                 if (heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code == heif_error_Ok)
                     convert_profile_to_srgb(*result, icc);
             }
+        } else if (type == heif_color_profile_type_nclx) {
+            // Wide-gamut primaries described by code points (Display P3 and others) with the
+            // sRGB or BT.709 transfer; other transfers (PQ, HLG) are left as they are.
+            heif_color_profile_nclx* nclx = nullptr;
+            if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+                const auto transfer = nclx->transfer_characteristics;
+                const bool srgb_like = transfer == heif_transfer_characteristic_IEC_61966_2_1 ||
+                                       transfer == heif_transfer_characteristic_ITU_R_BT_709_5 ||
+                                       transfer == heif_transfer_characteristic_ITU_R_BT_601_6 ||
+                                       transfer == heif_transfer_characteristic_unspecified;
+                if (srgb_like && nclx->color_primaries != heif_color_primaries_ITU_R_BT_709_5 &&
+                    nclx->color_primaries != heif_color_primaries_unspecified)
+                    convert_primaries_to_srgb(*result, {nclx->color_primary_red_x, nclx->color_primary_red_y,
+                                                        nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                                        nclx->color_primary_blue_x, nclx->color_primary_blue_y,
+                                                        nclx->color_primary_white_x, nclx->color_primary_white_y});
+                heif_nclx_color_profile_free(nclx);
+            }
         }
     }
     return result;

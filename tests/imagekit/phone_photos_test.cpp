@@ -101,9 +101,9 @@ TEST(Orientation, MalformedExifIsIgnored) {
     Bytes bad_value = exif_segment_of(samples::jpeg_with_orientation(picture, 9, false));
     Bytes cut = {0xFF, 0xE1, 0x00, 0x0A, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I'};
     for (const Bytes& segment : {broken, bad_value, cut}) {
-        auto picture = imagekit::decode(with_segment(jpeg, segment), Format::Jpeg);
-        ASSERT_TRUE(picture) << picture.error().message;
-        EXPECT_EQ(picture->width(), 16);
+        auto decoded = imagekit::decode(with_segment(jpeg, segment), Format::Jpeg);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(decoded->width(), 16);
     }
 }
 
@@ -202,6 +202,23 @@ TEST(Formats, HeifPhotosDecode) {
     EXPECT_GT(decoded->colour_at(8, 24).red, 180);
     EXPECT_GT(decoded->colour_at(56, 24).blue, 180);
     EXPECT_FALSE(imagekit::decode(Bytes(file.begin(), file.begin() + 40), Format::Heif));
+}
+
+TEST(Colours, DisplayP3HeifPhotosKeepTheirColoursInSrgb) {
+    // A muted red in Display P3 is a stronger red in sRGB.
+    const Image picture = samples::filled(64, 48, rgb(200, 100, 100));
+    const Bytes file = samples::heif_file_display_p3(picture);
+    if (file.empty()) GTEST_SKIP() << "no HEVC encoder to make a sample";
+    auto decoded = imagekit::decode(file, Format::Heif);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    const auto c = decoded->colour_at(32, 24);
+    EXPECT_GT(c.red, 210);
+    EXPECT_LT(c.green, 95);
+    DecodeOptions untouched;
+    untouched.convert_to_srgb = false;
+    const auto raw = imagekit::decode(file, Format::Heif, untouched)->colour_at(32, 24);
+    EXPECT_NEAR(raw.red, 200, 4);
+    EXPECT_NEAR(raw.green, 100, 4);
 }
 
 // A PNG of one grey level with a linear gamma, or with a linear-light ICC profile.

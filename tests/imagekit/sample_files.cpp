@@ -601,7 +601,15 @@ Bytes webp_file(const Image& picture, bool lossless) {
     return file;
 }
 
-Bytes heif_file(const Image& picture) {
+namespace {
+Bytes encode_heif(const Image& picture, bool display_p3);
+}  // namespace
+
+Bytes heif_file(const Image& picture) { return encode_heif(picture, false); }
+Bytes heif_file_display_p3(const Image& picture) { return encode_heif(picture, true); }
+
+namespace {
+Bytes encode_heif(const Image& picture, bool display_p3) {
     if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -617,7 +625,21 @@ Bytes heif_file(const Image& picture) {
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(plane + static_cast<std::size_t>(y) * stride, pixels.data() + static_cast<std::size_t>(y) * picture.width() * 3,
                         static_cast<std::size_t>(picture.width()) * 3);
-        if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok) {
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        if (display_p3) {
+            heif_nclx_color_profile_set_color_primaries(nclx, 12);  // SMPTE EG 432-1 (Display P3)
+            heif_nclx_color_profile_set_transfer_characteristics(nclx, 13);  // sRGB
+            heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
+            nclx->full_range_flag = 1;
+            options->output_nclx_profile = nclx;
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;
+            heif_image_set_nclx_color_profile(image, nclx);
+        }
+        const bool encoded = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok;
+        heif_encoding_options_free(options);
+        heif_nclx_color_profile_free(nclx);
+        if (encoded) {
             heif_writer writer{};
             writer.writer_api_version = 1;
             writer.write = [](heif_context*, const void* data, size_t size, void* user) {
@@ -634,6 +656,7 @@ Bytes heif_file(const Image& picture) {
     heif_context_free(context);
     return file;
 }
+}  // namespace
 
 Bytes jpeg_with_orientation(const Image& picture, int orientation, bool big_endian) {
     Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};

@@ -211,17 +211,42 @@ bool IsShowablePicture(const fs::path& file) {
     return gdk_pixbuf_get_file_info(file.c_str(), &width, &height) != nullptr && width > 0 && height > 0;
 }
 
-void ShowPlaceholder(PageDocument& doc) {
-    doc.Write("attr", ElementRef{kThumbnail}, "any", {"src", std::string("res://images/") + kPlaceholder});
+namespace {
+// The thumbnail shows `url`; "data-photo" names the picture it shows.
+void SetThumbnail(PageDocument& doc, const std::string& url, const std::string& name) {
+    doc.Write("attr", ElementRef{kThumbnail}, "any", {"src", url});
+    doc.Write("attr", ElementRef{kThumbnail}, "any", {"data-photo", name});
 }
+
+std::string DataUrl(const std::string& type, const gchar* bytes, gsize size) {
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes), size);
+    std::string url = "data:" + type + ";base64," + base64;
+    g_free(base64);
+    return url;
+}
+}  // namespace
+
+void ShowPlaceholder(PageDocument& doc) { SetThumbnail(doc, std::string("res://images/") + kPlaceholder, kPlaceholder); }
 
 bool ShowThumbnail(PageDocument& doc, int id, int slot) {
     const std::string name = PhotoFileName(id, slot);
-    if (!IsShowablePicture(ImagesFolder() / name)) {
+    const fs::path file = ImagesFolder() / name;
+    if (!IsShowablePicture(file)) {
         ShowPlaceholder(doc);
         return false;
     }
-    doc.Write("attr", ElementRef{kThumbnail}, "any", {"src", "res://images/" + name});
+    // A small copy, decoded at a reduced scale: the page never decodes a full-size photo
+    // (12 megapixels and more) for a 50 x 50 picture.
+    GdkPixbuf* small = gdk_pixbuf_new_from_file_at_scale(file.c_str(), 100, 100, TRUE, nullptr);
+    gchar* png = nullptr;
+    gsize size = 0;
+    if (small && gdk_pixbuf_save_to_buffer(small, &png, &size, "png", nullptr, nullptr)) {
+        SetThumbnail(doc, DataUrl("image/png", png, size), name);
+        g_free(png);
+    } else {
+        SetThumbnail(doc, "res://images/" + name, name);
+    }
+    if (small) g_object_unref(small);
     return true;
 }
 
@@ -230,10 +255,7 @@ bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture) {
     if (!small) return false;
     auto jpeg = imagekit::encode_jpeg(*small);
     if (!jpeg) return false;
-    gchar* base64 = g_base64_encode(jpeg->data(), jpeg->size());
-    const std::string url = std::string("data:image/jpeg;base64,") + base64;
-    g_free(base64);
-    doc.Write("attr", ElementRef{kThumbnail}, "any", {"src", url});
+    SetThumbnail(doc, DataUrl("image/jpeg", reinterpret_cast<const gchar*>(jpeg->data()), jpeg->size()), "tmpImage.jpg");
     return true;
 }
 
