@@ -212,7 +212,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     }
 
     int id = m.id;
-    const bool saved = Session().InTransaction([&] {
+    const bool saved = InTransaction([&] {
         Record row = BlankRecord();
         row.Set("date", m.date.ToIso());
         for (size_t i = 0; i < kValues.size(); ++i) row.Set(kValues[i].column, tracking::AsStoredFloat(m.values[i]));
@@ -285,7 +285,7 @@ void CMeasurementDB::DiscardProvisional() {
     const int id = CurrentId();
     if (id == 0) return;
     const std::int64_t key = id;
-    const bool removed = Session().InTransaction([&] {
+    const bool removed = InTransaction([&] {
         return Execute("Delete * from MeasurementDB where ID = ? and UserID = ?", {key, std::int64_t{userId_}}) &&
                Execute("Delete * from MeasExtDB where MeasurementID = ?", {key}) &&
                Execute("Delete * from MeasBitmapDB where ID = ?", {key});

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "pagehost/PageDocument.h"
 #include "pagehost/ScriptText.h"
@@ -69,23 +68,9 @@ std::optional<TimeOfDay> ParseStoredTime(std::string_view text) {
 
 std::string StoredTime(const TimeOfDay& time) { return FormatC("%02d:%02d:%02d", time.hour, time.minute, time.second); }
 
-namespace {
-// TODO(merge): the shared year-list helper replaces this once it lands.
-void FillYearList(PageDocument& doc, int shownYear) {
-    const int today = ProgramClock::Today().year;
-    std::vector<int> years;
-    for (int y = today - 10; y <= today + 10; ++y) years.push_back(y);
-    if (shownYear < today - 10) years.insert(years.begin(), shownYear);
-    if (shownYear > today + 10) years.push_back(shownYear);
-    doc.ClearSelect("year");
-    for (int y : years) doc.AppendOption("year", std::to_string(y), std::to_string(y));
-    doc.SetSelectValue("year", std::to_string(shownYear));
-}
-}  // namespace
-
 void ShowDate(PageDocument& doc, const Date& date) {
     doc.SetSelectValue("month", std::to_string(date.month));
-    FillYearList(doc, date.year);
+    doc.FillYearSelect("year", date.year);
     doc.FillDaySelect();
     doc.SetSelectValue("cday", std::to_string(date.day));
 }
