@@ -34,7 +34,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void Seed(const fs::path& work) {
+void Seed() {
     vexlo::DbSession db;
     db.Execute("INSERT INTO UserDB VALUES (1, 'Default User', 'goal', 0, 32)");
     for (int i = 1; i <= 12; ++i) {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     gtk_init(nullptr, nullptr);
     std::setlocale(LC_NUMERIC, "C");
     vexlo::CQuenbyDB::PrepareProcess();
-    Seed(root / "work");
+    Seed();
     {
         vexlo::shell::PageControllers controllers;
         auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

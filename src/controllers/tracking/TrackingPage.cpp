@@ -71,7 +71,10 @@ std::string StoredTime(const TimeOfDay& time) { return FormatC("%02d:%02d:%02d",
 void ShowDate(PageDocument& doc, const Date& date) {
     doc.SetSelectValue("month", std::to_string(date.month));
     doc.FillYearSelect("year", date.year);
-    doc.FillDaySelect();
+    // The day list for the month and year just set (as FillDaySelect builds it, without
+    // reading them back from the page).
+    doc.ClearSelect("cday");
+    doc.FillSelect("cday", DayOfMonthOptions(date.year, date.month));
     doc.SetSelectValue("cday", std::to_string(date.day));
 }
 
