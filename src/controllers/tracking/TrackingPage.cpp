@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/QuenbyDB.h"
+#include "pagehost/ExSetupView.h"
 #include "pagehost/PageDocument.h"
 #include "pagehost/ScriptText.h"
 #include "platform/MessageBox.h"
@@ -104,13 +106,6 @@ Answer AskToSave(bool withCancel) {
         default: return withCancel ? Answer::Cancel : Answer::No;
     }
 }
-
-}  // namespace vexlo::tracking
-
-#include "data/QuenbyDB.h"
-#include "pagehost/ExSetupView.h"
-
-namespace vexlo::tracking {
 
 bool GoTo(CQuenbyDB& db, int position) {
     if (position < 1 || position > db.GetCount()) return false;

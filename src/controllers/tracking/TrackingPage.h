@@ -9,8 +9,9 @@
 #include "platform/ProgramClock.h"
 
 namespace vexlo {
+class CQuenbyDB;
 class PageDocument;
-}
+}  // namespace vexlo
 
 namespace vexlo::tracking {
 
@@ -60,18 +61,12 @@ enum class Answer { Yes, No, Cancel };
 // "Do you want to Save Changes?" with Yes/No/Cancel (withCancel) or Yes/No.
 Answer AskToSave(bool withCancel);
 
-}  // namespace vexlo::tracking
-
-namespace vexlo {
-class CQuenbyDB;
-}
-
-namespace vexlo::tracking {
 // Makes a 1-based position of the controller's list the current one (leaving
 // new-record mode); false when the list has no such position.
 bool GoTo(CQuenbyDB& db, int position);
 // The position of the row with this ID in a list ordered by ID: the number
-// of rows of `countSql` (a count with one '?' for the ID) up to it.
+// of rows `countSql` counts (a count with a '?' for the user, then one for
+// the ID).
 int PositionOfId(CQuenbyDB& db, std::string_view countSql, int userId, int id);
 // Opens the start page (the shown user has gone).
 void OpenStartPage();
