@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/logs/DailyMealsDB.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -29,6 +30,7 @@ PageControllers::PageControllers() {
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
     Add<CMeasurementDB>("MeasurementSheet");
+    Add<CDailyMealsDB>("DailyMealSheet");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
 }
