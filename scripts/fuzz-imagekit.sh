@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz-imagekit.sh [SECONDS_PER_DECODER] [DECODER...]
 #
-# Decoders: bmp jpeg png tiff tga pcx (default: all). Default time: 60 seconds each.
+# Decoders: bmp jpeg png tiff tga pcx heif webp (default: all). Default time: 60 seconds each.
 # Builds with clang into build-fuzz-imagekit/; the corpus grows in
 # build-fuzz-imagekit/corpus/<decoder>/ from run to run, and inputs that crash are kept as
 # build-fuzz-imagekit/findings/<decoder>-crash-*. Exits non-zero when a decoder crashed.
@@ -21,7 +21,7 @@ fi
 seconds=${1:-60}
 shift || true
 decoders=("$@")
-[ ${#decoders[@]} -gt 0 ] || decoders=(bmp jpeg png tiff tga pcx)
+[ ${#decoders[@]} -gt 0 ] || decoders=(bmp jpeg png tiff tga pcx heif webp)
 
 build=build-fuzz-imagekit
 CC=clang CXX=clang++ cmake -S fuzz/imagekit -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -29,7 +29,8 @@ targets=(make_fuzz_seeds)
 for d in "${decoders[@]}"; do targets+=("fuzz_$d"); done
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 
-"$build/make_fuzz_seeds" "$build/seeds"
+# The HEVC encoder (x265) that writes the HEIF seed keeps one buffer to the end of the process.
+ASAN_OPTIONS=detect_leaks=0 "$build/make_fuzz_seeds" "$build/seeds"
 mkdir -p "$build/findings"
 
 failed=()

@@ -1,8 +1,8 @@
-// Measures how long the image kit takes to turn a 12-megapixel JPEG photo into the handheld
-// bitmap, and how much memory it needs, next to ImageMagick doing the same conversion
+// Measures how long the image kit takes to turn a phone photo (12 or 108 megapixels) into the
+// handheld bitmap, and how much memory it needs, next to ImageMagick doing the same conversion
 // (fit into 160 x 160, 256 colours, Floyd-Steinberg dither).
 //
-//   imagekit_bench generate FILE.jpg          draws the 4000 x 3000 test photo
+//   imagekit_bench generate FILE.jpg [W H]    draws the test photo (default 4000 x 3000)
 //   imagekit_bench convert FILE.jpg OUT.bmp   one conversion (what each measured run does)
 //   imagekit_bench compare FILE.jpg RUNS      runs both converters RUNS times as separate
 //                                             processes and prints medians, peak memory and
@@ -44,19 +44,20 @@ double median(std::vector<double> values) {
 
 // A photo-like picture: soft light, a few smooth shapes and fine sensor-like noise, so the
 // JPEG has the size and detail of a real one.
-int generate(const char* path) {
-    auto picture = imagekit::Image::create(kPhotoWidth, kPhotoHeight, 24);
+int generate(const char* path, int width = kPhotoWidth, int height = kPhotoHeight) {
+    auto picture = imagekit::Image::create(width, height, 24);
     if (!picture) return 1;
     std::uint32_t noise = 2463534242u;
-    for (int y = 0; y < kPhotoHeight; ++y) {
+    const double detail = 4000.0 / width;  // the same picture at any size
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* out = picture->row(y);
-        for (int x = 0; x < kPhotoWidth; ++x, out += 3) {
-            const double u = static_cast<double>(x) / kPhotoWidth, v = static_cast<double>(y) / kPhotoHeight;
+        for (int x = 0; x < width; ++x, out += 3) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
             double r = 120 + 90 * u, g = 100 + 80 * v, b = 150 - 60 * u * v;
             const double d1 = std::hypot(u - 0.35, v - 0.45), d2 = std::hypot(u - 0.7, v - 0.6);
             if (d1 < 0.22) r += 70 * (1 - d1 / 0.22), g -= 30, b -= 40;
             if (d2 < 0.15) r -= 50, g += 60 * (1 - d2 / 0.15), b += 20;
-            const double stripes = 12 * std::sin(x * 0.05 + y * 0.013) * std::sin(y * 0.021);
+            const double stripes = 12 * std::sin(detail * (x * 0.05 + y * 0.013)) * std::sin(detail * y * 0.021);
             noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
             const double grain = static_cast<int>(noise % 17) - 8;
             out[0] = static_cast<std::uint8_t>(std::clamp(b + stripes + grain, 0.0, 255.0));
@@ -165,7 +166,9 @@ int compare(const char* in, int runs) {
     const Summary theirs = repeat({kImageMagick, in, "-resize", "160x160", "-dither", "FloydSteinberg",
                                    "-colors", "256", "-type", "Palette", "BMP3:" + theirs_out},
                                   runs);
-    std::printf("12-megapixel JPEG to the 160 x 160, 256-colour handheld bitmap, %d runs each:\n", runs);
+    const auto size = imagekit::load(in);
+    const double megapixels = size ? size->width() * static_cast<double>(size->height()) / 1e6 : 0.0;
+    std::printf("%.0f-megapixel JPEG to the 160 x 160, 256-colour handheld bitmap, %d runs each:\n", megapixels, runs);
     std::printf("  image kit    median %8.1f ms   peak memory %7.1f MiB\n", ours.median_ms, ours.peak_mib);
     std::printf("  ImageMagick  median %8.1f ms   peak memory %7.1f MiB\n", theirs.median_ms, theirs.peak_mib);
     std::printf("  ImageMagick time / kit time = %.2f (above 1: the kit is faster)\n",
@@ -181,10 +184,11 @@ int compare(const char* in, int runs) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc == 3) return generate(argv[2]);
+    if (mode == "generate" && argc == 5) return generate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "convert" && argc == 4) return convert(argv[2], argv[3]);
     if (mode == "compare" && (argc == 3 || argc == 4)) return compare(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     std::fprintf(stderr,
-                 "usage: %s generate FILE.jpg | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS]\n",
+                 "usage: %s generate FILE.jpg [W H] | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS]\n",
                  argv[0]);
     return 2;
 }

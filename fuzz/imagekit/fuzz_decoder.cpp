@@ -1,5 +1,5 @@
 // libFuzzer target for one decoder, chosen at build time with FUZZ_FORMAT (Bmp, Jpeg, Png,
-// Tiff, Tga or Pcx). A picture that decodes is also taken through the handheld path: fitted
+// Tiff, Tga, Pcx, Heif or Webp). A picture that decodes is also taken through the handheld path: fitted
 // to the screen when it is too large for a handheld record, reduced to 256 colours, written
 // as BMP and read back, which must give the same pixels.
 #include "codecs.h"
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<std::int64_t>(imagekit::row_stride(image->width(), 8)) * image->height() >
         imagekit::kMaxHandheldBitsSize) {
         const imagekit::Size fitted = imagekit::fit_to_handheld_screen(image->width(), image->height());
-        if (fitted.width <= 0 || fitted.height <= 0) return 0;
-        small = imagekit::resample_bilinear(*image, fitted.width, fitted.height);
+        if (fitted.width <= 0 || fitted.height <= 0) std::abort();  // a fit always keeps a pixel
+        small = imagekit::resample_reduce(*image, fitted.width, fitted.height);
         if (!small) std::abort();
     }
     auto reduced = imagekit::reduce_to_handheld_palette(*small);

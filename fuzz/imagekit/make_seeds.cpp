@@ -70,5 +70,12 @@ int main(int argc, char** argv) {
     seed(dir, "pcx", "planes4.pcx", samples::pcx_file(indexed4, {1, 4}));
     seed(dir, "pcx", "packed4.pcx", samples::pcx_file(indexed4, {4, 1}));
     seed(dir, "pcx", "mono.pcx", samples::pcx_file(indexed1, {1, 1}));
+
+    seed(dir, "jpeg", "exif_turned.jpg", samples::jpeg_with_orientation(smooth, 6, false));
+    seed(dir, "jpeg", "exif_mirrored_be.jpg", samples::jpeg_with_orientation(smooth, 5, true));
+
+    seed(dir, "webp", "lossless.webp", samples::webp_file(photo, true));
+    seed(dir, "webp", "lossy.webp", samples::webp_file(smooth, false));
+    if (const auto heif = samples::heif_file(smooth); !heif.empty()) seed(dir, "heif", "photo.heic", heif);
     return 0;
 }

@@ -16,6 +16,22 @@ Result<Image> decode_png(std::span<const std::uint8_t> data, const DecodeOptions
 Result<Image> decode_tiff(std::span<const std::uint8_t> data, const DecodeOptions& options);
 Result<Image> decode_tga(std::span<const std::uint8_t> data, const DecodeOptions& options);
 Result<Image> decode_pcx(std::span<const std::uint8_t> data, const DecodeOptions& options);
+Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options);
+Result<Image> decode_webp(std::span<const std::uint8_t> data, const DecodeOptions& options);
+
+// The EXIF orientation (1 to 8) of EXIF data (with or without the "Exif\0\0" start of a JPEG
+// APP1 segment); nullopt when there is none or the data is malformed.
+std::optional<int> exif_orientation(std::span<const std::uint8_t> data);
+// Converts a picture described by an embedded ICC profile, or by a PNG gamma, to sRGB in
+// place. False (the picture untouched) when the profile cannot be used or nothing is needed.
+bool convert_profile_to_srgb(Image& image, std::span<const std::uint8_t> icc);
+bool convert_gamma_to_srgb(Image& image, double file_gamma);
+// Converts a picture whose colours use other primaries (with the sRGB transfer curve, as a
+// HEIF nclx description gives them: Display P3, BT.2020) to sRGB in place.
+struct Chromaticities {
+    double red_x, red_y, green_x, green_y, blue_x, blue_y, white_x, white_y;
+};
+bool convert_primaries_to_srgb(Image& image, const Chromaticities& primaries);
 
 inline Error corrupt(const char* format, const std::string& what) {
     return Error{ErrorCode::Corrupt, std::string(format) + ": " + what};

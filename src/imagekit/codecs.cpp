@@ -20,6 +20,8 @@ std::optional<Format> format_from_extension(const std::filesystem::path& path) {
     if (ext == "TIF" || ext == "TIFF") return Format::Tiff;
     if (ext == "TGA") return Format::Tga;
     if (ext == "PCX") return Format::Pcx;
+    if (ext == "HEIC" || ext == "HEIF") return Format::Heif;
+    if (ext == "WEBP") return Format::Webp;
     return std::nullopt;
 }
 
@@ -32,6 +34,8 @@ Result<Image> decode(std::span<const std::uint8_t> data, Format format,
         case Format::Tiff: return detail::decode_tiff(data, options);
         case Format::Tga: return detail::decode_tga(data, options);
         case Format::Pcx: return detail::decode_pcx(data, options);
+        case Format::Heif: return detail::decode_heif(data, options);
+        case Format::Webp: return detail::decode_webp(data, options);
     }
     return Error{ErrorCode::InvalidArgument, "unknown format"};
 }

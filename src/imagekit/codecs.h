@@ -1,6 +1,7 @@
 // Reading and writing picture files.
 //
-// Decoders: BMP, JPEG, PNG, TIFF, TGA and PCX. Encoders: JPEG and BMP.
+// Decoders: BMP, JPEG, PNG, TIFF, TGA, PCX, HEIF (libheif) and WebP (libwebp). Encoders: JPEG
+// and BMP.
 // Every decoder works on bytes in memory, checks each length and offset against the data it
 // was given, and refuses pictures above DecodeOptions::max_pixels before allocating them.
 // Transparency is not kept: PNG and TIFF alpha is flattened onto white; the fourth byte of
@@ -17,14 +18,20 @@
 
 namespace imagekit {
 
-enum class Format { Bmp, Jpeg, Png, Tiff, Tga, Pcx };
+enum class Format { Bmp, Jpeg, Png, Tiff, Tga, Pcx, Heif, Webp };
 
 // The decoder chosen by a file name's extension, compared without regard to case:
-// BMP; JPG, JPEG, JPE, JFIF; PNG; TIF, TIFF; TGA; PCX. Anything else has none.
+// BMP; JPG, JPEG, JPE, JFIF; PNG; TIF, TIFF; TGA; PCX; HEIC, HEIF; WEBP. Anything else has none.
 std::optional<Format> format_from_extension(const std::filesystem::path& path);
 
 struct DecodeOptions {
     std::int64_t max_pixels = kMaxPixels;
+    // Turns the picture upright as the camera recorded it (EXIF orientation of JPEG files;
+    // HEIF files carry their own transformations, which are always applied).
+    bool apply_orientation = true;
+    // Converts the colours of an embedded ICC profile (JPEG, PNG, HEIF, WebP) or of a PNG
+    // gamma to sRGB.
+    bool convert_to_srgb = true;
 };
 
 // Files larger than this are refused without being read.

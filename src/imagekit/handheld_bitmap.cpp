@@ -16,7 +16,8 @@ Size fit_to_handheld_screen(int width, int height) {
         h = side * side / w;
         w = side;
     }
-    return {static_cast<int>(w), static_cast<int>(h)};
+    // Extreme shapes keep one pixel rather than none.
+    return {static_cast<int>(std::max<std::int64_t>(w, 1)), static_cast<int>(std::max<std::int64_t>(h, 1))};
 }
 
 Result<Image> reduce_to_handheld_palette(const Image& picture) {
@@ -62,7 +63,7 @@ Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
         const Size fitted = fit_to_handheld_screen(picture.width(), picture.height());
         if (bits_size_at_8_bits(fitted) > kMaxHandheldBitsSize)
             return Error{ErrorCode::TooLarge, "picture does not fit a handheld record"};
-        auto small = resample_bilinear(picture, fitted.width, fitted.height);
+        auto small = resample_reduce(picture, fitted.width, fitted.height);
         if (!small) return small.error();
         reduced = reduce_to_handheld_palette(*small);
     }

@@ -41,7 +41,7 @@ struct Size {
 
 // The size a picture is given on the second attempt, in integer arithmetic:
 // w' = 160 * w / h; if w' > 160 then h' = 160 * 160 / w' and w' = 160, otherwise h' = 160.
-// Extreme shapes give a zero side, which no picture can be resampled to.
+// A side that this gives as 0 (extreme shapes such as 1 x 16,001) is 1.
 Size fit_to_handheld_screen(int width, int height);
 
 // The picture at 24 bits per pixel, quantised to at most 256 colours with 7 significant bits
@@ -54,11 +54,10 @@ std::string palette_text(std::span<const PaletteEntry> palette);
 
 // Makes the handheld bitmap of a picture. The first attempt keeps the full size; when its
 // pixels would take more than 64,000 bytes (the size alone decides that, so the attempt is
-// not carried out), the picture is resampled bilinearly to fit_to_handheld_screen and tried
-// again. The 8-bit picture is written as a Windows bitmap to scratch_bmp and the layout is
+// not carried out), the picture is resampled to fit_to_handheld_screen (resample_reduce: a
+// large reduction averages whole blocks before the bilinear step) and tried again. The 8-bit picture is written as a Windows bitmap to scratch_bmp and the layout is
 // read back from that file, which stays in place. Errors: TooLarge when even the fitted
-// picture would need more than 64,000 bytes; InvalidArgument when the fitted size has a zero
-// side; WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
+// picture would need more than 64,000 bytes; WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
 Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
                                             const std::filesystem::path& scratch_bmp);
 

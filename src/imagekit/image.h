@@ -77,8 +77,9 @@ private:
     std::optional<Error> error_;
 };
 
-// The largest picture the kit creates: 64 Mi pixels (192 MiB at 24 bits per pixel).
-inline constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
+// The largest picture the kit creates: 200 Mi pixels (600 MiB at 24 bits per pixel), so
+// that the photos of current phone cameras (up to 200 megapixels) are accepted.
+inline constexpr std::int64_t kMaxPixels = std::int64_t{200} << 20;
 
 // Bytes in one pixel row of the given width and depth, padded to a multiple of 4.
 constexpr std::size_t row_stride(std::int64_t width, int bits_per_pixel) {

@@ -2,6 +2,7 @@
 // function; every C++ object those functions own is constructed before setjmp, so the jump
 // skips no destructor.
 #include "codec_detail.h"
+#include "transform.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -74,6 +75,8 @@ Result<Image> decode_jpeg(std::span<const std::uint8_t> data, const DecodeOption
     ErrorManager errors{};
     Result<Image> result = Error{ErrorCode::Corrupt, ""};
     std::vector<JSAMPLE> scratch;  // one row for CMYK pictures
+    std::vector<std::uint8_t> icc;
+    volatile int orientation = 1;  // set between setjmp and a possible longjmp
 
     info.err = &errors.base;
     install(errors);
@@ -90,7 +93,22 @@ Result<Image> decode_jpeg(std::span<const std::uint8_t> data, const DecodeOption
         return corrupt(kName, "file is empty");
     }
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        if (auto o = exif_orientation({m->data, m->data_length})) {
+            orientation = *o;
+            break;
+        }
+    }
+    if (options.convert_to_srgb) {
+        JOCTET* profile = nullptr;
+        unsigned int profile_length = 0;
+        if (jpeg_read_icc_profile(&info, &profile, &profile_length) && profile) icc.assign(profile, profile + profile_length);
+        std::free(profile);
+    }
 
     if (auto error = check_size(kName, info.image_width, info.image_height, options); error) {
         jpeg_destroy_decompress(&info);
@@ -125,6 +143,8 @@ Result<Image> decode_jpeg(std::span<const std::uint8_t> data, const DecodeOption
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (errors.data_ended_early) return corrupt(kName, "data ends early");
+    if (!icc.empty()) convert_profile_to_srgb(*result, icc);
+    if (options.apply_orientation && orientation != 1) return apply_exif_orientation(*result, orientation);
     return result;
 }
 

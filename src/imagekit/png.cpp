@@ -45,6 +45,8 @@ Result<Image> decode_png(std::span<const std::uint8_t> data, const DecodeOptions
     Result<Image> result = Error{ErrorCode::Corrupt, ""};
     std::vector<std::uint8_t> rgba;           // the whole picture, when it has transparency
     std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> icc;            // an embedded colour profile
+    double file_gamma = 0.0;                  // a gamma without a profile (0: none)
 
     if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0)
         return corrupt(kName, "not a PNG file");
@@ -75,6 +77,17 @@ Result<Image> decode_png(std::span<const std::uint8_t> data, const DecodeOptions
     if (auto error = check_size(kName, width, height, options); error) {
         png_destroy_read_struct(&png, &info, nullptr);
         return *error;
+    }
+    if (options.convert_to_srgb && !png_get_valid(png, info, PNG_INFO_sRGB)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_valid(png, info, PNG_INFO_iCCP) &&
+            png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+            icc.assign(profile, profile + length);
+        else if (png_get_valid(png, info, PNG_INFO_gAMA))
+            png_get_gAMA(png, info, &file_gamma);
     }
     const png_byte colour_type = png_get_color_type(png, info);
     const bool alpha = (colour_type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
@@ -117,6 +130,8 @@ Result<Image> decode_png(std::span<const std::uint8_t> data, const DecodeOptions
             }
         }
     }
+    if (!icc.empty()) convert_profile_to_srgb(image, icc);
+    else if (file_gamma > 0.0) convert_gamma_to_srgb(image, file_gamma);
     return result;
 }
 

@@ -154,3 +154,101 @@ Result<Image> diffuse_to_palette(const Image& image, std::span<const PaletteEntr
 }
 
 }  // namespace imagekit
+
+namespace imagekit {
+
+Result<Image> box_reduce(const Image& image, int fx, int fy) {
+    if (image.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
+    if (fx < 1 || fy < 1) return Error{ErrorCode::InvalidArgument, "reduction factors must be at least 1"};
+    const int width = std::max(1, image.width() / fx);
+    const int height = std::max(1, image.height() / fy);
+    auto result = Image::create(width, height, 24);
+    if (!result) return result;
+    const bool rgb = image.bits_per_pixel() == 24;
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(width) * 3);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(width));
+    for (int by = 0; by < height; ++by) {
+        const int y0 = by * fy;
+        const int y1 = by == height - 1 ? image.height() : y0 + fy;
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* in = image.row(y);
+            for (int bx = 0; bx < width; ++bx) {
+                const int x0 = bx * fx;
+                const int x1 = bx == width - 1 ? image.width() : x0 + fx;
+                std::uint64_t b = 0, g = 0, r = 0;
+                if (rgb) {
+                    for (const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+                         p < in + 3 * static_cast<std::size_t>(x1); p += 3)
+                        b += p[0], g += p[1], r += p[2];
+                } else {
+                    for (int x = x0; x < x1; ++x) {
+                        const PaletteEntry c = image.colour_at(x, y);
+                        b += c.blue, g += c.green, r += c.red;
+                    }
+                }
+                std::uint64_t* s = &sums[3 * static_cast<std::size_t>(bx)];
+                s[0] += b, s[1] += g, s[2] += r;
+                counts[static_cast<std::size_t>(bx)] += static_cast<std::uint32_t>(x1 - x0);
+            }
+        }
+        std::uint8_t* out = result->row(by);
+        for (int bx = 0; bx < width; ++bx) {
+            const std::uint64_t n = counts[static_cast<std::size_t>(bx)];
+            for (int c = 0; c < 3; ++c)
+                out[3 * bx + c] = static_cast<std::uint8_t>((sums[3 * static_cast<std::size_t>(bx) + c] + n / 2) / n);
+        }
+    }
+    return result;
+}
+
+Result<Image> resample_reduce(const Image& image, int width, int height) {
+    if (image.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
+    if (width < 1 || height < 1) return Error{ErrorCode::InvalidArgument, "target size must be at least 1 x 1"};
+    const int fx = std::max(1, image.width() / width);
+    const int fy = std::max(1, image.height() / height);
+    if (fx < 2 && fy < 2) return resample_bilinear(image, width, height);
+    auto averaged = box_reduce(image, fx, fy);
+    if (!averaged) return averaged;
+    return resample_bilinear(*averaged, width, height);
+}
+
+Result<Image> apply_exif_orientation(const Image& image, int orientation) {
+    if (image.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
+    if (orientation < 2 || orientation > 8) return image;
+    const int bpp = image.bits_per_pixel();
+    Image source = image;
+    if (bpp != 8 && bpp != 24) {
+        auto rgb = to_rgb24(image);
+        if (!rgb) return rgb;
+        source = std::move(*rgb);
+    }
+    const int w = source.width(), h = source.height();
+    const bool swapped = orientation >= 5;
+    auto result = Image::create(swapped ? h : w, swapped ? w : h, source.bits_per_pixel());
+    if (!result) return result;
+    if (source.bits_per_pixel() == 8) (void)result->set_palette(source.palette());
+    const int bytes = source.bits_per_pixel() / 8;
+    const int ow = result->width(), oh = result->height();
+    for (int y = 0; y < oh; ++y) {
+        std::uint8_t* out = result->row(y);
+        for (int x = 0; x < ow; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;
+                case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 4: sy = h - 1 - y; break;
+                case 5: sx = y, sy = x; break;
+                case 6: sx = y, sy = h - 1 - x; break;
+                case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+                case 8: sx = w - 1 - y, sy = x; break;
+            }
+            std::memcpy(out + static_cast<std::size_t>(x) * bytes,
+                        source.row(sy) + static_cast<std::size_t>(sx) * bytes, static_cast<std::size_t>(bytes));
+        }
+    }
+    return result;
+}
+
+}  // namespace imagekit

@@ -23,3 +23,25 @@ Result<Image> resample_bilinear(const Image& image, int width, int height);
 Result<Image> diffuse_to_palette(const Image& image, std::span<const PaletteEntry> table);
 
 }  // namespace imagekit
+
+namespace imagekit {
+
+// Averages every block of fx x fy source pixels into one pixel (24 bits per
+// pixel); the last column and row of blocks take what is left. Used before a
+// large reduction so that it does not alias.
+Result<Image> box_reduce(const Image& image, int fx, int fy);
+
+// Resampling for a reduction: when the picture is at least twice the target
+// in a direction, whole blocks are first averaged (box_reduce by the integer
+// factors that leave the picture between once and twice the target), then
+// the bilinear step of resample_bilinear gives the exact size. Smaller
+// changes are resample_bilinear alone.
+Result<Image> resample_reduce(const Image& image, int width, int height);
+
+// The picture turned upright for an EXIF orientation (1 to 8: 1 as stored,
+// 2 mirrored, 3 turned half way, 4 mirrored top to bottom, 5 transposed,
+// 6 turned a quarter clockwise, 7 transversed, 8 turned a quarter
+// anticlockwise). Other values leave it as it is.
+Result<Image> apply_exif_orientation(const Image& image, int orientation);
+
+}  // namespace imagekit

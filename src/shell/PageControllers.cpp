@@ -7,6 +7,9 @@
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
+#include "controllers/tracking/IrrMeasurement.h"
+#include "controllers/tracking/MeasurementDB.h"
+#include "controllers/tracking/Sleep.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/PageForms.h"
 
@@ -29,10 +32,13 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CMeasurementDB>("MeasurementSheet");
     Add<CDailyMealsDB>("DailyMealSheet");
     Add<CDailyAerobicsDB>("DailyAeroSheet");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CIrrMeasurement>("IrrMeasurementSheet");
+    Add<CSleep>("SleepSheet");
 }
 
 PageControllers::~PageControllers() {

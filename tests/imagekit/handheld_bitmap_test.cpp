@@ -50,8 +50,8 @@ TEST(HandheldSizeTest, FitsIntoTheScreenWithIntegerArithmetic) {
     };
     for (const Case& c : {Case{640, 480, {160, 120}}, Case{480, 640, {120, 160}}, Case{4000, 3000, {160, 120}},
                           Case{3000, 4000, {120, 160}}, Case{100, 100, {160, 160}}, Case{300, 200, {160, 106}},
-                          Case{200, 300, {106, 160}}, Case{1000, 10, {160, 1}}, Case{1, 16001, {0, 160}},
-                          Case{64001, 1, {160, 0}}}) {
+                          Case{200, 300, {106, 160}}, Case{1000, 10, {160, 1}}, Case{1, 16001, {1, 160}},
+                          Case{64001, 1, {160, 1}}}) {
         EXPECT_EQ(imagekit::fit_to_handheld_screen(c.width, c.height), c.fitted) << c.width << "x" << c.height;
     }
 }
@@ -105,11 +105,12 @@ TEST_F(HandheldBitmapTest, SixtyFourThousandBytesDecideBetweenTheAttempts) {
     }
 }
 
-TEST_F(HandheldBitmapTest, ShapesThatFitToAZeroSideFailOnTheSecondAttempt) {
-    for (auto [w, h] : {std::pair{1, 16001}, std::pair{64001, 1}}) {
+TEST_F(HandheldBitmapTest, ShapesThatWouldFitToAZeroSideKeepOnePixel) {
+    for (auto [w, h, fw, fh] : {std::tuple{1, 16001, 1, 160}, std::tuple{64001, 1, 160, 1}}) {
         auto bitmap = imagekit::make_handheld_bitmap(samples::photo(w, h), scratch.path());
-        ASSERT_FALSE(bitmap) << w << "x" << h;
-        EXPECT_EQ(bitmap.error().code, ErrorCode::InvalidArgument);
+        ASSERT_TRUE(bitmap) << w << "x" << h;
+        EXPECT_EQ(bitmap->width, fw);
+        EXPECT_EQ(bitmap->height, fh);
     }
     EXPECT_FALSE(imagekit::make_handheld_bitmap(Image{}, scratch.path()));
 }

@@ -77,6 +77,9 @@ Bytes with_size(Bytes b, Format format, std::uint32_t width, std::uint32_t heigh
             }
             break;
         }
+        case Format::Heif:
+        case Format::Webp:  // not among the samples made here (phone_photos_test covers them)
+            break;
     }
     return b;
 }

@@ -14,6 +14,10 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
+#include "codecs.h"
 
 namespace samples {
 namespace {
@@ -567,6 +571,114 @@ TempFile::~TempFile() { std::remove(path_.c_str()); }
 void write_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace samples
+
+namespace samples {
+
+namespace {
+Bytes packed_rgb(const Image& picture, bool bgr) {
+    Bytes out;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const PaletteEntry c = picture.colour_at(x, y);
+            if (bgr) out.insert(out.end(), {c.blue, c.green, c.red});
+            else out.insert(out.end(), {c.red, c.green, c.blue});
+        }
+    return out;
+}
+}  // namespace
+
+Bytes webp_file(const Image& picture, bool lossless) {
+    const Bytes pixels = packed_rgb(picture, true);
+    std::uint8_t* out = nullptr;
+    const int stride = picture.width() * 3;
+    const std::size_t size = lossless ? WebPEncodeLosslessBGR(pixels.data(), picture.width(), picture.height(), stride, &out)
+                                      : WebPEncodeBGR(pixels.data(), picture.width(), picture.height(), stride, 90, &out);
+    Bytes file(out, out + size);
+    WebPFree(out);
+    return file;
+}
+
+namespace {
+Bytes encode_heif(const Image& picture, bool display_p3);
+}  // namespace
+
+Bytes heif_file(const Image& picture) { return encode_heif(picture, false); }
+Bytes heif_file_display_p3(const Image& picture) { return encode_heif(picture, true); }
+
+namespace {
+Bytes encode_heif(const Image& picture, bool display_p3) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    Bytes file;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        heif_image* image = nullptr;
+        heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        const Bytes pixels = packed_rgb(picture, false);
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(plane + static_cast<std::size_t>(y) * stride, pixels.data() + static_cast<std::size_t>(y) * picture.width() * 3,
+                        static_cast<std::size_t>(picture.width()) * 3);
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        if (display_p3) {
+            heif_nclx_color_profile_set_color_primaries(nclx, 12);  // SMPTE EG 432-1 (Display P3)
+            heif_nclx_color_profile_set_transfer_characteristics(nclx, 13);  // sRGB
+            heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
+            nclx->full_range_flag = 1;
+            options->output_nclx_profile = nclx;
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;
+            heif_image_set_nclx_color_profile(image, nclx);
+        }
+        const bool encoded = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok;
+        heif_encoding_options_free(options);
+        heif_nclx_color_profile_free(nclx);
+        if (encoded) {
+            heif_writer writer{};
+            writer.writer_api_version = 1;
+            writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+                auto* bytes = static_cast<Bytes*>(user);
+                bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
+                              static_cast<const std::uint8_t*>(data) + size);
+                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            };
+            heif_context_write(context, &writer, &file);
+        }
+        heif_image_release(image);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    return file;
+}
+}  // namespace
+
+Bytes jpeg_with_orientation(const Image& picture, int orientation, bool big_endian) {
+    Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](int v) {
+        if (big_endian) tiff.push_back(static_cast<std::uint8_t>(v >> 8)), tiff.push_back(static_cast<std::uint8_t>(v));
+        else tiff.push_back(static_cast<std::uint8_t>(v)), tiff.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    u16(1);               // one entry
+    u16(0x0112), u16(3);  // orientation, SHORT
+    if (big_endian) tiff.insert(tiff.end(), {0, 0, 0, 1});
+    else tiff.insert(tiff.end(), {1, 0, 0, 0});
+    u16(orientation), u16(0);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});  // no next directory
+    Bytes segment = {0xFF, 0xE1};
+    const std::size_t length = tiff.size() + 8;
+    segment.push_back(static_cast<std::uint8_t>(length >> 8));
+    segment.push_back(static_cast<std::uint8_t>(length));
+    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes jpeg = *imagekit::encode_jpeg(picture);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());  // after SOI
+    return jpeg;
 }
 
 }  // namespace samples

@@ -85,6 +85,14 @@ Bytes bmp_file(const Image& picture, const BmpLayout& layout);
 
 // A JPEG whose pixels are stored as CMYK (Adobe's inverted convention), from a 24-bit picture.
 Bytes cmyk_jpeg_file(const Image& picture);
+// A WebP file of a 24-bit picture (lossless keeps the pixels exactly).
+Bytes webp_file(const Image& picture, bool lossless);
+// A HEIF file (HEVC) of a 24-bit picture; empty when libheif has no HEVC encoder here.
+Bytes heif_file(const Image& picture);
+// The same with an nclx colour description of Display P3 primaries and the sRGB transfer.
+Bytes heif_file_display_p3(const Image& picture);
+// A JPEG with an EXIF segment holding this orientation (little- or big-endian).
+Bytes jpeg_with_orientation(const Image& picture, int orientation, bool big_endian);
 
 // A file that is removed when the object goes.
 class TempFile {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDialog.h"
 #include "platform/MainWindow.h"
 #include "platform/Sound.h"
 #include "platform/Registry.h"
@@ -88,8 +90,27 @@ void WhileLoopRuns(Work&& work) {
 
 class Scenario {
 public:
-    Scenario(fs::path root, fs::path invokedFrom)
-        : root_(std::move(root)), work_(root_ / "work"), invokedFrom_(std::move(invokedFrom)) {
+    Scenario(fs::path root, fs::path invokedFrom, fs::path scenarioFolder)
+        : root_(std::move(root)),
+          work_(root_ / "work"),
+          invokedFrom_(std::move(invokedFrom)),
+          scenarioFolder_(std::move(scenarioFolder)) {
+        // File dialogs are answered from the queue of choose-file and
+        // cancel-file; programs the program starts (the photo viewer) are
+        // recorded instead of started.
+        platform::SetFileDialogHook([this](const platform::FileDialogRequest&) -> std::optional<platform::FileDialogAnswer> {
+            if (fileAnswers_.empty()) {
+                unansweredDialog_ = "a file dialog opened with no choose-file or cancel-file queued";
+                return platform::FileDialogAnswer{};
+            }
+            auto answer = fileAnswers_.front();
+            fileAnswers_.pop_front();
+            return answer;
+        });
+        platform::SetProgramStartHook([this](const std::vector<std::string>& argv) {
+            startedPrograms_.push_back(argv);
+            return true;
+        });
         // Tones are counted, not played.
         platform::SetSoundOutput(false);
         beepsSeen_ = platform::TonesPlayed();
@@ -110,6 +131,8 @@ public:
         // Dialogs still open when the steps ran out are closed, so that the
         // program's waits end.
         for (GtkWindow* dialog : platform::OpenDialogs()) platform::CloseDialog(dialog);
+        platform::SetFileDialogHook(nullptr);
+        platform::SetProgramStartHook(nullptr);
         driver_.reset();
         app_.reset();
         recorder_.reset();
@@ -139,6 +162,11 @@ private:
     }
     void CheckUnanswered() {
         if (auto unanswered = recorder_->TakeUnanswered()) Fail(*unanswered);
+        if (unansweredDialog_) {
+            const std::string what = *unansweredDialog_;
+            unansweredDialog_.reset();
+            Fail(what);
+        }
     }
     std::vector<std::vector<std::string>> Sql(const fs::path& database, const std::string& statement);
 
@@ -176,6 +204,14 @@ private:
     void ExpectRegistry(const Step&);
     void Advance(const Step&);
     void Restart(const Step&);
+    void ChooseFile(const Step&);
+    void CancelFile(const Step&);
+    void ExpectViewer(const Step&);
+    void ExpectFileSize(const Step&);
+    void CopyFile(const Step&);
+    fs::path FromScenarioFolder(const std::string& path) const {
+        return fs::path(path).is_absolute() ? fs::path(path) : scenarioFolder_ / path;
+    }
     void CloseWindow(const Step&);
     void ExpectWindow(const Step&);
     void Tray(const Step&);
@@ -213,6 +249,10 @@ private:
 
     fs::path root_, work_;
     fs::path invokedFrom_;  // the runner's folder: screenshots go there
+    fs::path scenarioFolder_;  // choose-file and copy-file sources are relative to it
+    std::deque<platform::FileDialogAnswer> fileAnswers_;
+    std::optional<std::string> unansweredDialog_;
+    std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
     std::unique_ptr<shell::CExSetupApp> app_;
     std::unique_ptr<testing::PageDriver> driver_;
@@ -256,6 +296,11 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-registry", &Scenario::ExpectRegistry},
         {"advance", &Scenario::Advance},
         {"restart", &Scenario::Restart},
+        {"choose-file", &Scenario::ChooseFile},
+        {"cancel-file", &Scenario::CancelFile},
+        {"expect-viewer", &Scenario::ExpectViewer},
+        {"expect-file-size", &Scenario::ExpectFileSize},
+        {"copy-file", &Scenario::CopyFile},
         {"close-window", &Scenario::CloseWindow},
         {"expect-window", &Scenario::ExpectWindow},
         {"tray", &Scenario::Tray},
@@ -721,6 +766,44 @@ void Scenario::Restart(const Step&) {
     Start({});
 }
 
+void Scenario::ChooseFile(const Step& s) {
+    Require(s, 1);
+    fileAnswers_.push_back(FromScenarioFolder(s.args[0]).string());
+}
+
+void Scenario::CancelFile(const Step&) { fileAnswers_.push_back(std::nullopt); }
+
+void Scenario::ExpectViewer(const Step& s) {
+    Require(s, 1);
+    if (driver_) driver_->WaitIdle();
+    if (startedPrograms_.empty()) Fail("expected the photo viewer on " + s.args[0] + ", no viewer was started");
+    const std::string seen = startedPrograms_.back().back();
+    const fs::path want = fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : work_ / s.args[0];
+    if (fs::path(seen).lexically_normal() != want.lexically_normal())
+        Fail("expected the photo viewer on " + want.string() + ", saw it started on " + seen);
+}
+
+void Scenario::ExpectFileSize(const Step& s) {
+    Require(s, 3);
+    if (driver_) driver_->WaitIdle();
+    const fs::path file = work_ / s.args[0];
+    int width = 0, height = 0;
+    if (!gdk_pixbuf_get_file_info(file.c_str(), &width, &height))
+        Fail("expected " + s.args[0] + " to be a picture, it is missing or not one");
+    if (std::to_string(width) != s.args[1] || std::to_string(height) != s.args[2])
+        Fail("expected " + s.args[0] + " to be " + s.args[1] + " x " + s.args[2] + ", saw " + std::to_string(width) +
+             " x " + std::to_string(height));
+}
+
+void Scenario::CopyFile(const Step& s) {
+    Require(s, 2);
+    std::error_code ec;
+    const fs::path target = work_ / s.args[1];
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    fs::copy_file(FromScenarioFolder(s.args[0]), target, fs::copy_options::overwrite_existing, ec);
+    if (ec) Fail("cannot copy " + s.args[0] + ": " + ec.message());
+}
+
 void Scenario::CloseWindow(const Step&) {
     EnsureStarted();
     WaitIdle();
@@ -927,6 +1010,9 @@ fs::path PrepareSandbox(std::string& error) {
     setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
     setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
     setenv("VEXLO_CHANNEL_DIR", (root / "channel").c_str(), 1);
+    // The user's private folder (the picture just chosen).
+    fs::create_directories(root / "private");
+    setenv("VEXLO_TEMP_DIR", (root / "private").c_str(), 1);
     platform::Registry::SetCurrentLocation(root / "registry");
     auto& registry = platform::Registry::Current();
     registry.CreateKey(platform::kTipKey);
@@ -952,6 +1038,7 @@ std::string RunScenarioFile(const std::string& file, const std::function<void(in
 
     std::string error;
     const fs::path invokedFrom = fs::current_path();
+    const fs::path scenarioFolder = fs::absolute(file).parent_path();
     const fs::path root = PrepareSandbox(error);
     if (root.empty()) return "FAIL " + file + ":0: " + error;
     gtk_init(nullptr, nullptr);
@@ -959,7 +1046,7 @@ std::string RunScenarioFile(const std::string& file, const std::function<void(in
 
     std::string result = "PASS " + file;
     {
-        Scenario scenario(root, invokedFrom);
+        Scenario scenario(root, invokedFrom, scenarioFolder);
         try {
             scenario.RunAll(parsed.steps, beforeStep);
         } catch (const NestedFailure& failure) {

@@ -1,0 +1,304 @@
+#include "MeasureImage.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "codecs.h"
+#include "data/QuenbyDB.h"
+#include "data/RecordConventions.h"
+#include "handheld_bitmap.h"
+#include "pagehost/PageDocument.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "transform.h"
+
+namespace fs = std::filesystem;
+
+namespace vexlo {
+
+namespace {
+
+constexpr const char* kThumbnail = "thumbimage";
+constexpr const char* kPlaceholder = "not.jpg";
+constexpr const char* kBackupName = "tmpBkImg.jpg";
+// Measurement ids whose photo file could not be deleted yet.
+constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
+
+bool CopyReplacing(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+void RemoveQuietly(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+std::set<int> RememberedDeletes() {
+    std::set<int> ids;
+    const auto text = platform::Registry::Current().ReadString(platform::kZeltInfoKey, kPendingDeletesValue);
+    if (!text) return ids;
+    std::stringstream in(*text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        const long id = std::strtol(item.c_str(), &end, 10);
+        if (end && *end == '\0' && !item.empty() && id > 0 && id <= 32767) ids.insert(static_cast<int>(id));
+    }
+    return ids;
+}
+
+void KeepRememberedDeletes(const std::set<int>& ids) {
+    auto& registry = platform::Registry::Current();
+    if (ids.empty()) {
+        registry.DeleteValue(platform::kZeltInfoKey, kPendingDeletesValue);
+        return;
+    }
+    std::string text;
+    for (int id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    registry.CreateKey(platform::kZeltInfoKey);
+    registry.WriteString(platform::kZeltInfoKey, kPendingDeletesValue, text);
+}
+
+// The picture fitted into a square of `side` pixels, keeping its shape; no
+// side ends up 0.
+imagekit::Result<imagekit::Image> Shrunk(const imagekit::Image& picture, int side) {
+    const int w = picture.width(), h = picture.height();
+    if (w <= side && h <= side) return imagekit::to_rgb24(picture);
+    const double scale = std::min(static_cast<double>(side) / w, static_cast<double>(side) / h);
+    return imagekit::resample_reduce(picture, std::max(1, static_cast<int>(w * scale)),
+                                   std::max(1, static_cast<int>(h * scale)));
+}
+
+}  // namespace
+
+bool CMeasureImage::Load(const fs::path& file) {
+    loaded_ = false;
+    picture_ = {};
+    auto picture = imagekit::load(file);
+    if (!picture) return false;
+    picture_ = std::move(*picture);
+    loaded_ = true;
+    return true;
+}
+
+bool CMeasureImage::Store(CQuenbyDB& db, int id, int slot) {
+    if (!loaded_) return false;
+    const fs::path images = photos::ImagesFolder();
+    const fs::path file = images / photos::PhotoFileName(id, slot);
+    const fs::path backup = images / kBackupName;
+
+    // The photo as it is now, so that a failed store can put it back. When
+    // it cannot be kept, the photo is not touched.
+    RemoveQuietly(backup);
+    std::error_code ec;
+    const bool hadPhoto = fs::exists(file, ec);
+    if (hadPhoto && !CopyReplacing(file, backup)) return false;
+    auto putBack = [&] {
+        RemoveQuietly(file);
+        if (hadPhoto) CopyReplacing(backup, file);
+    };
+
+    if (!imagekit::save_jpeg(picture_, file)) {
+        putBack();
+        return false;
+    }
+    auto bitmap = imagekit::make_handheld_bitmap(picture_, CQuenbyDB::WorkingFolder() / "bmTemp");
+    if (!bitmap) {
+        if (bitmap.error().code == imagekit::ErrorCode::TooLarge)
+            platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
+        putBack();
+        return false;
+    }
+    // The rows as the bitmap file keeps them: bottom row first.
+    Blob bits;
+    bits.reserve(bitmap->bits.size());
+    const size_t rowBytes = static_cast<size_t>(bitmap->width_bytes);
+    for (int y = bitmap->height - 1; y >= 0; --y) {
+        const auto* row = bitmap->bits.data() + static_cast<size_t>(y) * rowBytes;
+        bits.insert(bits.end(), row, row + rowBytes);
+    }
+    std::string palette = bitmap->palette;
+    palette.push_back('\0');  // kept with its terminating zero byte
+    const std::int64_t bitsSize = bitmap->bits_size();
+
+    const std::int64_t key = id, type = slot;
+    const auto stored = db.Session().Query("select Attribute from MeasBitmapDB where id = ? and type = ?", {key, type});
+    bool written = false;
+    bool nowUpdated = false;
+    if (!stored.empty()) {
+        const char attribute = ReadAttribute(stored.front().At(0)) == SyncAttribute::New ? 'N' : 'U';
+        nowUpdated = attribute == 'U';
+        written = db.Execute(
+            "Update MeasBitmapDB set Height = ?, Width = ?, WidthBytes = ?, Planes = ?, BitsPixel = ?, Bits = ?, "
+            "Palette = ?, Attribute = ?, BitsSize = ? where ID = ? and Type = ?",
+            {std::int64_t{bitmap->height}, std::int64_t{bitmap->width}, std::int64_t{bitmap->width_bytes},
+             std::int64_t{bitmap->planes}, std::int64_t{bitmap->bits_per_pixel}, bits, palette,
+             std::string(1, attribute), bitsSize, key, type});
+    } else {
+        written = db.Execute(
+            "Insert into MeasBitmapDB (ID, Type, Height, Width, WidthBytes, Planes, BitsPixel, Bits, Palette, "
+            "HandheldUID, Attribute, BitsSize) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'N', ?)",
+            {key, type, std::int64_t{bitmap->height}, std::int64_t{bitmap->width}, std::int64_t{bitmap->width_bytes},
+             std::int64_t{bitmap->planes}, std::int64_t{bitmap->bits_per_pixel}, bits, palette, bitsSize});
+    }
+    if (!written) {
+        putBack();
+        return false;
+    }
+    // The photo as the handheld last had it, kept once.
+    if (nowUpdated && hadPhoto) {
+        const fs::path before = images / ("BeforeMod" + photos::PhotoFileName(id, slot));
+        if (!fs::exists(before, ec)) CopyReplacing(backup, before);
+    }
+    if (slot == 0) photos::ForgetRememberedDelete(id);
+    return true;
+}
+
+namespace photos {
+
+fs::path ImagesFolder() { return CQuenbyDB::WorkingFolder() / "images"; }
+
+std::string PhotoFileName(int id, int slot) { return std::to_string(id) + std::to_string(slot) + ".jpg"; }
+
+std::optional<fs::path> PrivateFolder() {
+    fs::path folder;
+    if (const char* own = std::getenv("VEXLO_TEMP_DIR"); own && *own) {
+        folder = own;
+    } else {
+        folder = fs::path(g_get_user_runtime_dir()) / "vexlo";
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
+    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+    return folder;
+}
+
+std::optional<fs::path> PendingPictureFile() {
+    const auto folder = PrivateFolder();
+    if (!folder) return std::nullopt;
+    return *folder / "tmpImage.jpg";
+}
+
+int PhotoRowCount(CQuenbyDB& db, int id, int slot) {
+    return static_cast<int>(db.Session()
+                                .Count("select count(*) from MeasBitmapDB where ID = ? and Type = ?",
+                                       {std::int64_t{id}, std::int64_t{slot}})
+                                .value_or(0));
+}
+
+std::optional<Value> PhotoAttribute(CQuenbyDB& db, int id, int slot) {
+    const auto rows = db.Session().Query("select Attribute from MeasBitmapDB where id = ? and type = ?",
+                                         {std::int64_t{id}, std::int64_t{slot}});
+    if (rows.empty()) return std::nullopt;
+    return rows.front().At(0);
+}
+
+bool IsShowablePicture(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    int width = 0, height = 0;
+    return gdk_pixbuf_get_file_info(file.c_str(), &width, &height) != nullptr && width > 0 && height > 0;
+}
+
+namespace {
+// The thumbnail shows `url`; "data-photo" names the picture it shows.
+void SetThumbnail(PageDocument& doc, const std::string& url, const std::string& name) {
+    doc.Write("attr", ElementRef{kThumbnail}, "any", {"src", url});
+    doc.Write("attr", ElementRef{kThumbnail}, "any", {"data-photo", name});
+}
+
+std::string DataUrl(const std::string& type, const gchar* bytes, gsize size) {
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes), size);
+    std::string url = "data:" + type + ";base64," + base64;
+    g_free(base64);
+    return url;
+}
+}  // namespace
+
+void ShowPlaceholder(PageDocument& doc) { SetThumbnail(doc, std::string("res://images/") + kPlaceholder, kPlaceholder); }
+
+bool ShowThumbnail(PageDocument& doc, int id, int slot) {
+    const std::string name = PhotoFileName(id, slot);
+    const fs::path file = ImagesFolder() / name;
+    if (!IsShowablePicture(file)) {
+        ShowPlaceholder(doc);
+        return false;
+    }
+    // A small copy, decoded at a reduced scale: the page never decodes a full-size photo
+    // (12 megapixels and more) for a 50 x 50 picture.
+    GdkPixbuf* small = gdk_pixbuf_new_from_file_at_scale(file.c_str(), 100, 100, TRUE, nullptr);
+    gchar* png = nullptr;
+    gsize size = 0;
+    if (small && gdk_pixbuf_save_to_buffer(small, &png, &size, "png", nullptr, nullptr)) {
+        SetThumbnail(doc, DataUrl("image/png", png, size), name);
+        g_free(png);
+    } else {
+        SetThumbnail(doc, "res://images/" + name, name);
+    }
+    if (small) g_object_unref(small);
+    return true;
+}
+
+bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture) {
+    auto small = Shrunk(picture, 100);
+    if (!small) return false;
+    auto jpeg = imagekit::encode_jpeg(*small);
+    if (!jpeg) return false;
+    SetThumbnail(doc, DataUrl("image/jpeg", reinterpret_cast<const gchar*>(jpeg->data()), jpeg->size()), "tmpImage.jpg");
+    return true;
+}
+
+void DeletePhotoFile(int id) {
+    const fs::path file = ImagesFolder() / PhotoFileName(id, 0);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    if (fs::remove(file, ec) && !ec) return;
+    std::set<int> ids = RememberedDeletes();
+    ids.insert(id);
+    KeepRememberedDeletes(ids);
+}
+
+void RetryRememberedDeletes() {
+    std::set<int> ids = RememberedDeletes();
+    if (ids.empty()) return;
+    std::set<int> left;
+    for (int id : ids) {
+        const fs::path file = ImagesFolder() / PhotoFileName(id, 0);
+        std::error_code ec;
+        if (fs::exists(file, ec) && !fs::remove(file, ec)) left.insert(id);
+    }
+    KeepRememberedDeletes(left);
+}
+
+void ForgetRememberedDelete(int id) {
+    std::set<int> ids = RememberedDeletes();
+    if (ids.erase(id)) KeepRememberedDeletes(ids);
+}
+
+bool StartViewer(const fs::path& file) {
+    std::string viewer = platform::Registry::Current().ReadString(platform::kZeltInfoKey, kViewerValue).value_or("");
+    if (viewer.empty()) viewer = "xdg-open";
+    // The setting is a program with fixed arguments of its own, split into
+    // words without a shell; the picture's path is one argument after them.
+    gchar** words = nullptr;
+    gint count = 0;
+    if (!g_shell_parse_argv(viewer.c_str(), &count, &words, nullptr)) return false;
+    std::vector<std::string> argv(words, words + count);
+    g_strfreev(words);
+    argv.push_back(file.string());
+    return platform::StartProgram(argv);
+}
+
+}  // namespace photos
+}  // namespace vexlo

@@ -1,0 +1,78 @@
+#pragma once
+// Progress photos of physical measurements. A photo is kept twice: as a
+// full-size JPEG "<id><slot>.jpg" in the working folder's images/, which the
+// desktop pages show, and as an 8-bit palette bitmap in MeasBitmapDB, which
+// the handheld receives. The desktop writes and deletes slot 0 only, and
+// never deletes a photo the handheld knows.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "data/Value.h"
+#include "image.h"
+
+namespace vexlo {
+
+class CQuenbyDB;
+class PageDocument;
+
+// A decoded picture of a chosen file.
+class CMeasureImage {
+public:
+    // Decodes a file by its extension (without regard to case): BMP; JPG,
+    // JPEG, JPE, JFIF; PNG; TIF, TIFF; TGA; PCX; HEIC, HEIF; WEBP.
+    bool Load(const std::filesystem::path& file);
+    [[nodiscard]] bool Loaded() const { return loaded_; }
+    [[nodiscard]] const imagekit::Image& Picture() const { return picture_; }
+
+    // Stores the picture as the photo of (id, slot): the full-size JPEG and
+    // the handheld bitmap row. When anything fails the previous photo file
+    // and row stay as they were. Reports its own failures to the user.
+    bool Store(CQuenbyDB& db, int id, int slot);
+
+private:
+    imagekit::Image picture_;
+    bool loaded_ = false;
+};
+
+namespace photos {
+
+// The working folder's images/ folder.
+std::filesystem::path ImagesFolder();
+// "<id><slot>.jpg".
+std::string PhotoFileName(int id, int slot);
+// The user's private folder for the picture just chosen (created with mode
+// 0700 when missing; a folder of another owner or open to others is not
+// used). nullopt when there is none.
+std::optional<std::filesystem::path> PrivateFolder();
+// The JPEG of the chosen, not yet saved picture.
+std::optional<std::filesystem::path> PendingPictureFile();
+
+int PhotoRowCount(CQuenbyDB& db, int id, int slot);
+// Whether a row exists for (id, slot), with its stored attribute.
+std::optional<Value> PhotoAttribute(CQuenbyDB& db, int id, int slot);
+
+// Whether a file holds a picture the program can show (its header is read).
+bool IsShowablePicture(const std::filesystem::path& file);
+// Shows the photo of (id, slot) in "thumbimage", or the placeholder when
+// there is none; true when the photo exists.
+bool ShowThumbnail(PageDocument& doc, int id, int slot);
+// Shows a picture file in "thumbimage" as a small embedded copy.
+bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture);
+void ShowPlaceholder(PageDocument& doc);
+
+// Deletes the desktop photo file of a measurement (slot 0). A file that
+// cannot be deleted now is remembered and deleted at the next start.
+void DeletePhotoFile(int id);
+// Deletes the files remembered by DeletePhotoFile (once, at start-up).
+void RetryRememberedDeletes();
+// A photo stored again under an id is no longer to be deleted.
+void ForgetRememberedDelete(int id);
+
+// Starts the photo viewer (a setting, "xdg-open" by default) on a file.
+bool StartViewer(const std::filesystem::path& file);
+// The viewer setting: the string value "PhotoViewer" of the program's key.
+inline constexpr const char* kViewerValue = "PhotoViewer";
+
+}  // namespace photos
+}  // namespace vexlo
