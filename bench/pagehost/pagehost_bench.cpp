@@ -166,6 +166,9 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
         {"DAILYAERO.HTM", "DailyAeroSheet"},
         {"DAILYMEAL.HTM", "DailyMealSheet"},
+        {"MEASUREMENTS.HTM", "MeasurementSheet"},
+        {"OPTMEASUREMENTS.HTM", "IrrMeasurementSheet"},
+        {"SLEEP.HTM", "SleepSheet"},
     };
     FillFiveProgrammes();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
