@@ -163,7 +163,10 @@ void CDailyMealsDB::ShowTotals(PageDocument& doc, int kind, std::optional<bool> 
     meallog::Nutrients sum;
     if (set.key != 0) {
         sum = meallog::SumNutrients(set, meallog::LookUpNutrients(Session(), meallog::ItemIds(set)));
-        if (percentages.value_or(doc.GetSelectValue("unit") == "1")) sum = meallog::AsPercentages(sum);
+        // The page is read only when the caller does not know the unit
+        // (value_or would read it every time).
+        const bool inPercent = percentages ? *percentages : doc.GetSelectValue("unit") == "1";
+        if (inPercent) sum = meallog::AsPercentages(sum);
     }
     doc.SetElementText("total_protein", Two(sum.protein));
     doc.SetElementText("total_carbs", Two(sum.carbs));
