@@ -163,7 +163,10 @@ void CDailyMealsDB::ShowTotals(PageDocument& doc, int kind, std::optional<bool> 
     meallog::Nutrients sum;
     if (set.key != 0) {
         sum = meallog::SumNutrients(set, meallog::LookUpNutrients(Session(), meallog::ItemIds(set)));
-        if (percentages.value_or(doc.GetSelectValue("unit") == "1")) sum = meallog::AsPercentages(sum);
+        // The page is read only when the caller does not know the unit
+        // (value_or would read it every time).
+        const bool inPercent = percentages ? *percentages : doc.GetSelectValue("unit") == "1";
+        if (inPercent) sum = meallog::AsPercentages(sum);
     }
     doc.SetElementText("total_protein", Two(sum.protein));
     doc.SetElementText("total_carbs", Two(sum.carbs));
@@ -367,7 +370,32 @@ bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
 // --- page load -------------------------------------------------------------------------
 
 void CDailyMealsDB::OnPageLoad(PageDocument*, PageDocument* doc) {
-    if (doc) LoadPage(*doc);
+    if (!doc) return;
+    // Every readiness change of the page ("interactive", then "complete")
+    // loads it again. The load reads nothing from the page: a read waits
+    // until the page has finished loading. The kind is the one this
+    // controller last showed on the same page; a page new since the last
+    // leave (or past its two readiness changes) starts on regular meals, as
+    // its markup does.
+    const bool samePage = pageLoaded_ && ++readinessSinceLoad_ < 2;
+    if (!samePage) kind_ = 0;
+    pageLoaded_ = true;
+    if (!samePage) readinessSinceLoad_ = 0;
+    LoadPage(*doc);
+}
+
+void CDailyMealsDB::FillUserSelector(PageDocument* doc) {
+    if (!doc) return;
+    const auto users = Session().Query("Select * from UserDB");
+    doc->ClearSelect("AllUserCtrl");
+    userOptionCount_ = 0;
+    for (const Record& user : users) {
+        const auto id = AsInt(user.At(0));
+        if (!id) continue;
+        doc->AddUserOption(CutCharacters(ValidUtf8(AsText(user.At(1))), 50), static_cast<int>(*id), false);
+        ++userOptionCount_;
+    }
+    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
 }
 
 void CDailyMealsDB::LoadPage(PageDocument& doc) {
@@ -376,9 +404,10 @@ void CDailyMealsDB::LoadPage(PageDocument& doc) {
     // has none chosen yet).
     FillUserSelector(&doc);
     user_ = CurrentUserID;
-    // A page just loaded shows the first interval in units; only the kind
-    // may have been chosen already.
-    const ShownParts parts{ShownKind(doc), 0, false};
+    // A page just loaded shows the first interval in units, in the kind
+    // this controller holds for it.
+    const ShownParts parts{kind_, 0, false};
+    doc.SetSelectValue("type", std::to_string(kind_));
     FillMealList(doc, parts.kind);
     editor_ = Editor{};
     const int day = TodaysDay(user_);
@@ -465,10 +494,12 @@ void CDailyMealsDB::OnSelectChange(PageElement* element, PageDocument* doc) {
         if (const int broken = meallog::TimeOrderBreak(editor_.sets[left])) {
             platform::MessageBox(kTimeOrderError, platform::MB_OK | platform::MB_ICONERROR);
             doc->SetSelectValue("type", std::to_string(left));
+            kind_ = left;
             doc->SetHiddenValue("error_found", "0");
             ShowOffendingInterval(*doc, broken);
             return;
         }
+        kind_ = kind;
         editor_.filled[left] = true;
         FillMealList(*doc, kind);
         if (shown_) {
@@ -706,11 +737,14 @@ void CDailyMealsDB::OnCancel(PageElement*, PageDocument* doc) {
 }
 
 void CDailyMealsDB::OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) {
+    // Leaving without the choice to stay: the next load is of a new page.
+    if (!allowCancel) pageLoaded_ = false;
     if (!doc || leaving_ || !HasChanges(*doc)) return;
     leaving_ = true;
     const unsigned buttons = allowCancel ? platform::MB_YESNOCANCEL : platform::MB_YESNO;
     const int answer = Ask(kSaveQuestion, buttons | platform::MB_ICONQUESTION);
     bool keep = answer == platform::IDCANCEL;
+    if (!keep) pageLoaded_ = false;
     if (answer == platform::IDYES && !SaveDay(*doc)) keep = true;
     if (!keep) doc->SetHiddenValue(kChangedFlag, "0");
     leaving_ = false;

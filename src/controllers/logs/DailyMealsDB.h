@@ -34,6 +34,13 @@ public:
     void OnAddToInterval(PageElement* element, PageDocument* doc) override;
     void OnRemoveFromInterval(PageElement* element, PageDocument* doc) override;
 
+protected:
+    // The user list without asking the page whether it has one (the meal
+    // page always has): a page load reads nothing from the page.
+    void FillUserSelector(PageDocument* doc) override;
+
+public:
+
     // The programme day the page opens on for a user: the day of the latest
     // plan dated on or before today plus the days since, or 1 when that is
     // past day 83 or there is no such plan.
@@ -97,6 +104,12 @@ private:
 
     Editor editor_;
     int user_ = 0;
+    // The kind the page shows, as this controller set it or a change of
+    // "type" reported it: page loads read nothing from the page.
+    int kind_ = 0;
+    // The page was loaded and not left since; readiness changes seen since.
+    bool pageLoaded_ = false;
+    int readinessSinceLoad_ = 0;
     // The day the page shows from the database (for putting a navigation back).
     struct Shown {
         int day = 1;
