@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "FolderMove.h"
 #include "platform/Registry.h"
 
 namespace vexlo {
@@ -33,12 +34,12 @@ void RestoreNormalModeAtStartup(const std::filesystem::path& workingFolder) {
 
     std::error_code ec;
     if (!IsPlainFolderName(archiveImages)) ec = std::make_error_code(std::errc::invalid_argument);
-    else std::filesystem::rename(workingFolder / "images", workingFolder / archiveImages, ec);
+    else MoveFolder(workingFolder / "images", workingFolder / archiveImages, ec);
     if (ec) {
         ReportStartupError("Failed to restore normal mode");
         return;
     }
-    std::filesystem::rename(workingFolder / "tmpBkImages", workingFolder / "images", ec);
+    MoveFolder(workingFolder / "tmpBkImages", workingFolder / "images", ec);
     if (ec) return;
     registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", 0);
     registry.WriteString(platform::kZeltInfoKey, "UserInfo", "");

@@ -24,6 +24,9 @@ std::string PrepareFirstConstruction() {
 void CQuenbyDB::PrepareProcess() {
     if (g_processPrepared) return;
     RegisterDataSource(MainRegistrationAttributes(WorkingFolder()));
+    // Backup mode never outlives the process: no data source may still
+    // point at an archive.
+    RemoveDataSource(kBackupDataSource);
     RestoreNormalModeAtStartup(WorkingFolder());
     g_processPrepared = true;
 }

@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/cycles/NewCycle.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -25,6 +26,7 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CNewCycle>("NewCycle");
 }
 
 PageControllers::~PageControllers() {

@@ -275,6 +275,9 @@ TEST(HandheldSoftware, LibraryNamesMapToThisPlatform) {
 TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
     TestWorkspace ws;
     const auto res = ws.Folder() / "res";
+    // The manager keeps its state in the person's handheld folder.
+    const auto home = ws.Folder() / "handheld";
+    setenv("VEXLO_HANDHELD_HOME", home.c_str(), 1);
     {
         TestController none("UserDB", " ");  // no stand-in installed: nothing is started
         EXPECT_FALSE(handheld::StartHotSyncManager(res));
@@ -288,15 +291,15 @@ TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
     std::string log;
     for (int i = 0; i < 100 && log.find("already running") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(res / "HotSync.log");
+        std::ifstream in(home / "HotSync.log");
         log.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_NE(log.find("started"), std::string::npos) << log;
     EXPECT_NE(log.find("already running"), std::string::npos) << log;
-    std::ofstream(res / "HotSync.close").put('\n');
+    std::ofstream(home / "HotSync.close").put('\n');
     for (int i = 0; i < 100 && log.find("stopped") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(res / "HotSync.log");
+        std::ifstream in(home / "HotSync.log");
         log.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;

@@ -17,12 +17,14 @@
 #include <thread>
 
 #include "ScenarioFile.h"
+#include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
 #include "data/QuenbyDB.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MainWindow.h"
+#include "platform/ModalDialog.h"
 #include "platform/Registry.h"
 #include "platform/WindowChannel.h"
 #include "shell/ExSetupApp.h"
@@ -44,6 +46,8 @@ struct StepFailure {
 };
 
 [[noreturn]] void Fail(const std::string& what) { throw StepFailure{what}; }
+
+bool YesNo(const std::string& word);
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
@@ -80,13 +84,21 @@ void WhileLoopRuns(Work&& work) {
 class Scenario {
 public:
     Scenario(fs::path root, fs::path invokedFrom)
-        : root_(std::move(root)), work_(root_ / "work"), invokedFrom_(std::move(invokedFrom)) {}
+        : root_(std::move(root)), work_(root_ / "work"), invokedFrom_(std::move(invokedFrom)) {
+        platform::SetModalDialogHook(
+            [this](GtkWidget* dialog, const std::function<bool()>& isOpen) { DriveDialog(dialog, isOpen); });
+    }
 
     void Run(const Step& step);
+    // Runs the steps in order; the steps after one that opens a modal dialog
+    // run inside that dialog's loop until it closes.
+    void RunAll(const std::vector<Step>& steps, const std::function<void(int line)>& beforeStep);
+    [[nodiscard]] int Line() const { return line_; }
     void Finish() {
         if (recorder_) CheckUnanswered();
     }
     ~Scenario() {
+        platform::SetModalDialogHook(nullptr);
         driver_.reset();
         app_.reset();
         recorder_.reset();
@@ -100,6 +112,14 @@ private:
     void EnsureStarted() {
         if (!app_) Start({});
     }
+    // Waits until the page's handlers have finished, unless a step runs
+    // inside a modal dialog (its handler is still running).
+    void Settle() {
+        if (driver_ && dialogDepth_ == 0) driver_->WaitIdle();
+    }
+    void RunNext();
+    void DriveDialog(GtkWidget* dialog, const std::function<bool()>& isOpen);
+    GtkWidget* OpenDialog();
     testing::PageDriver& Driver() {
         EnsureStarted();
         return *driver_;
@@ -147,6 +167,23 @@ private:
     void ExpectRegistry(const Step&);
     void Advance(const Step&);
     void Restart(const Step&);
+    void ExpectDialog(const Step&);
+    void ExpectNoDialog(const Step&);
+    void ExpectDialogText(const Step&);
+    void ExpectDialogList(const Step&);
+    void ExpectDialogEnabled(const Step&);
+    void DialogClick(const Step&);
+    void DialogClose(const Step&);
+    void HandheldUsers(const Step&);
+    void ExpectInstallQueue(const Step&);
+    void HandheldSync(const Step&);
+
+    const std::vector<Step>* steps_ = nullptr;
+    size_t next_ = 0;
+    int line_ = 0;
+    std::function<void(int)> beforeStep_;
+    int dialogDepth_ = 0;
+    std::optional<std::pair<int, std::string>> dialogFailure_;  // a step inside a dialog failed
 
     fs::path root_, work_;
     fs::path invokedFrom_;  // the runner's folder: screenshots go there
@@ -192,6 +229,16 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-registry", &Scenario::ExpectRegistry},
         {"advance", &Scenario::Advance},
         {"restart", &Scenario::Restart},
+        {"expect-dialog", &Scenario::ExpectDialog},
+        {"expect-no-dialog", &Scenario::ExpectNoDialog},
+        {"expect-dialog-text", &Scenario::ExpectDialogText},
+        {"expect-dialog-list", &Scenario::ExpectDialogList},
+        {"expect-dialog-enabled", &Scenario::ExpectDialogEnabled},
+        {"dialog-click", &Scenario::DialogClick},
+        {"dialog-close", &Scenario::DialogClose},
+        {"handheld-users", &Scenario::HandheldUsers},
+        {"expect-install-queue", &Scenario::ExpectInstallQueue},
+        {"handheld-sync", &Scenario::HandheldSync},
     };
     return handlers;
 }
@@ -201,6 +248,164 @@ void Scenario::Run(const Step& step) {
     const auto it = handlers.find(step.verb);
     if (it == handlers.end()) Fail("unsupported verb " + step.verb);
     (this->*(it->second))(step);
+    if (dialogFailure_ && dialogDepth_ == 0) {
+        // A step run inside a dialog this step opened failed: report it there.
+        const auto failure = *dialogFailure_;
+        dialogFailure_.reset();
+        line_ = failure.first;
+        Fail(failure.second);
+    }
+}
+
+void Scenario::RunNext() {
+    const Step& step = (*steps_)[next_++];
+    line_ = step.line;
+    if (beforeStep_) beforeStep_(line_);
+    Run(step);
+}
+
+void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(int line)>& beforeStep) {
+    steps_ = &steps;
+    next_ = 0;
+    beforeStep_ = beforeStep;
+    while (next_ < steps.size()) RunNext();
+}
+
+namespace {
+std::string FoldSpace(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
+void Scenario::DriveDialog(GtkWidget* dialog, const std::function<bool()>& isOpen) {
+    // The dialog's handler is waiting for the dialog: the next steps act on it.
+    ++dialogDepth_;
+    try {
+        while (isOpen() && !dialogFailure_) {
+            if (!steps_ || next_ >= steps_->size())
+                Fail("the dialog " + Quote(platform::DialogTitle(dialog)) + " was left open");
+            RunNext();
+        }
+    } catch (const StepFailure& failure) {
+        if (!dialogFailure_) dialogFailure_ = {line_, failure.what};
+    } catch (const std::exception& e) {
+        if (!dialogFailure_) dialogFailure_ = {line_, e.what()};
+    }
+    // A failed scenario does not leave the program waiting for the dialog.
+    if (dialogFailure_ && isOpen()) platform::CloseDialog(dialog);
+    --dialogDepth_;
+}
+
+GtkWidget* Scenario::OpenDialog() {
+    platform::ProcessPendingEvents();
+    GtkWidget* dialog = platform::TopmostDialog();
+    if (!dialog) Fail("no dialog is open");
+    return dialog;
+}
+
+void Scenario::ExpectDialog(const Step& s) {
+    Require(s, 1);
+    GtkWidget* dialog = platform::TopmostDialog();
+    if (!dialog) Fail("expected the dialog " + Quote(s.args[0]) + ", no dialog is open");
+    const std::string title = platform::DialogTitle(dialog);
+    if (title != s.args[0]) Fail("expected the dialog " + Quote(s.args[0]) + ", saw " + Quote(title));
+}
+
+void Scenario::ExpectNoDialog(const Step&) {
+    platform::ProcessPendingEvents();
+    if (GtkWidget* dialog = platform::TopmostDialog())
+        Fail("expected no dialog, saw " + Quote(platform::DialogTitle(dialog)));
+}
+
+void Scenario::ExpectDialogText(const Step& s) {
+    Require(s, 1);
+    GtkWidget* dialog = OpenDialog();
+    const std::string wanted = FoldSpace(s.args[0]);
+    std::string seen;
+    for (const std::string& text : platform::DialogTexts(dialog)) {
+        if (FoldSpace(text) == wanted) return;
+        seen += (seen.empty() ? "" : " | ") + FoldSpace(text);
+    }
+    Fail("expected the dialog to show " + Quote(wanted) + ", it shows " + Quote(seen));
+}
+
+void Scenario::ExpectDialogList(const Step& s) {
+    Require(s, 1);
+    GtkWidget* dialog = OpenDialog();
+    std::string seen;
+    const auto lines = platform::DialogListLines(dialog);
+    for (size_t i = 0; i < lines.size(); ++i) seen += (i ? "|" : "") + lines[i];
+    if (seen != s.args[0]) Fail("expected the list " + Quote(s.args[0]) + ", saw " + Quote(seen));
+}
+
+void Scenario::ExpectDialogEnabled(const Step& s) {
+    Require(s, 2);
+    GtkWidget* button = platform::DialogButton(OpenDialog(), s.args[0]);
+    if (!button) Fail("the dialog has no button or check box " + Quote(s.args[0]));
+    const bool enabled = gtk_widget_is_sensitive(button);
+    if (enabled != YesNo(s.args[1]))
+        Fail("expected " + Quote(s.args[0]) + (YesNo(s.args[1]) ? " enabled" : " disabled") + ", saw it " +
+             (enabled ? "enabled" : "disabled"));
+}
+
+void Scenario::DialogClick(const Step& s) {
+    Require(s, 1);
+    GtkWidget* button = platform::DialogButton(OpenDialog(), s.args[0]);
+    if (!button) Fail("the dialog has no button or check box " + Quote(s.args[0]));
+    if (!platform::ClickDialogButton(button)) Fail(Quote(s.args[0]) + " is disabled");
+}
+
+void Scenario::DialogClose(const Step&) { platform::CloseDialog(OpenDialog()); }
+
+void Scenario::HandheldUsers(const Step& s) {
+    Require(s, 1);
+    std::vector<std::string> users;
+    for (size_t start = 0; !s.args[0].empty() && start <= s.args[0].size();) {
+        const size_t bar = std::min(s.args[0].find('|', start), s.args[0].size());
+        users.push_back(s.args[0].substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (!handheldsim::WriteUsers(handheldsim::Home(), users)) Fail("cannot write the handheld users");
+}
+
+void Scenario::ExpectInstallQueue(const Step& s) {
+    Require(s, 2);
+    Settle();
+    const fs::path queued = handheldsim::Home() / "install" / handheldsim::UserFolderName(s.args[0]) / s.args[1];
+    if (!fs::is_regular_file(queued))
+        Fail("expected " + s.args[1] + " queued for " + Quote(s.args[0]) + ", it is not");
+}
+
+void Scenario::HandheldSync(const Step&) {
+    EnsureStarted();
+    const fs::path home = handheldsim::Home();
+    if (!handheldsim::ManagerRunning(home)) Fail("the HotSync manager does not run");
+    const auto count = [&home] {
+        long n = 0;
+        std::ifstream(home / "HotSync.synced") >> n;
+        return n;
+    };
+    const long before = count();
+    std::ofstream(home / "HotSync.sync").put('\n');
+    // The manager notifies the program, which must keep answering meanwhile.
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (count() == before) {
+        if (g_get_monotonic_time() > deadline) Fail("the synchronisation did not finish within 10 seconds");
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    Settle();
+    CheckUnanswered();
 }
 
 void Scenario::Start(const Step&) {
@@ -311,7 +516,7 @@ void Scenario::ExpectMessage(const Step& s) {
     }
     if (args.size() < 2) Fail("expect-message needs an icon and a text");
     EnsureStarted();
-    driver_->WaitIdle();
+    Settle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
     const std::string seenIcon = IconName(box->Icon());
@@ -321,7 +526,7 @@ void Scenario::ExpectMessage(const Step& s) {
 }
 
 void Scenario::ExpectNoMessage(const Step&) {
-    if (driver_) driver_->WaitIdle();
+    Settle();
     if (const auto box = recorder_->Next()) Fail("expected no message, saw " + Quote(box->text));
 }
 
@@ -356,13 +561,11 @@ void Scenario::ExpectSelected(const Step& s) {
     if (*v != s.args[1]) Fail("expected " + s.args[1] + " selected in " + s.args[0] + ", saw " + Quote(*v));
 }
 
-namespace {
 bool YesNo(const std::string& word) {
     if (EqualsNoCase(word, "yes")) return true;
     if (EqualsNoCase(word, "no")) return false;
     Fail("expected yes or no, not " + word);
 }
-}  // namespace
 
 void Scenario::ExpectEnabled(const Step& s) {
     Require(s, 2);
@@ -403,14 +606,14 @@ std::string JoinRows(const std::vector<std::vector<std::string>>& rows) {
 
 void Scenario::ExpectSql(const Step& s) {
     Require(s, 2);
-    if (driver_) driver_->WaitIdle();
+    Settle();
     const std::string seen = JoinRows(Sql(work_ / "res" / "KorvaneDB.mdb", s.args[0]));
     if (seen != s.args[1]) Fail("expected " + Quote(s.args[1]) + " from " + Quote(s.args[0]) + ", saw " + Quote(seen));
 }
 
 void Scenario::ExpectSqlOn(const Step& s) {
     Require(s, 3);
-    if (driver_) driver_->WaitIdle();
+    Settle();
     const std::string seen = JoinRows(Sql(work_ / s.args[0], s.args[1]));
     if (seen != s.args[2]) Fail("expected " + Quote(s.args[2]) + " from " + Quote(s.args[1]) + ", saw " + Quote(seen));
 }
@@ -425,7 +628,7 @@ void Scenario::ExpectTitle(const Step& s) {
 
 void Scenario::ExpectFile(const Step& s) {
     Require(s, 2);
-    if (driver_) driver_->WaitIdle();
+    Settle();
     const bool exists = fs::exists(work_ / s.args[0]);
     if (exists != YesNo(s.args[1]))
         Fail("expected " + s.args[0] + (exists ? " not to exist" : " to exist") + ", it " +
@@ -502,7 +705,7 @@ void Scenario::SecondStart(const Step& s) {
 
 void Scenario::ExpectRegistry(const Step& s) {
     Require(s, 3);
-    if (driver_) driver_->WaitIdle();
+    Settle();
     const auto& registry = platform::Registry::Current();
     std::optional<std::string> seen = registry.ReadString(s.args[0], s.args[1]);
     if (!seen)
@@ -556,6 +759,7 @@ fs::path PrepareSandbox(std::string& error) {
     setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
     setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
     setenv("VEXLO_CHANNEL_DIR", (root / "channel").c_str(), 1);
+    setenv("VEXLO_HANDHELD_HOME", (root / "handheld").c_str(), 1);
     platform::Registry::SetCurrentLocation(root / "registry");
     auto& registry = platform::Registry::Current();
     registry.CreateKey(platform::kTipKey);
@@ -589,22 +793,17 @@ std::string RunScenarioFile(const std::string& file, const std::function<void(in
     std::string result = "PASS " + file;
     {
         Scenario scenario(root, invokedFrom);
-        int line = 0;
         try {
-            for (const Step& step : parsed.steps) {
-                line = step.line;
-                if (beforeStep) beforeStep(line);
-                scenario.Run(step);
-            }
+            scenario.RunAll(parsed.steps, beforeStep);
             scenario.Finish();
         } catch (const StepFailure& failure) {
-            result = "FAIL " + file + ":" + std::to_string(line) + ": " + failure.what;
+            result = "FAIL " + file + ":" + std::to_string(scenario.Line()) + ": " + failure.what;
         } catch (const std::exception& e) {
-            result = "FAIL " + file + ":" + std::to_string(line) + ": " + e.what();
+            result = "FAIL " + file + ":" + std::to_string(scenario.Line()) + ": " + e.what();
         }
     }
     std::error_code ec;
-    std::ofstream(root / "work" / "res" / "HotSync.close").put('\n');  // the manager the program started
+    std::ofstream(root / "handheld" / "HotSync.close").put('\n');  // the manager the program started
     fs::current_path("/", ec);
     fs::remove_all(root, ec);
     return result;

@@ -1,0 +1,28 @@
+#pragma once
+// Backup mode: the whole program works on an archived cycle (its database
+// through the temporary data source, its photos as the images folder) until
+// normal mode is restored. These routines switch the data source name, the
+// photo folders and the settings; the caller reconnects the controllers
+// (through `reconnectAll`) and tells the person.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace vexlo::cycles {
+
+inline constexpr const char* kParkedImages = "tmpBkImages";
+
+enum class SwitchResult {
+    Done,
+    NoArchive,   // the value names no existing archive
+    MoveFailed,  // a folder move failed; nothing was changed
+};
+
+// Switches to the archive `baseName` (a value of the backup list).
+SwitchResult EnterBackupMode(const std::filesystem::path& workingFolder, const std::string& baseName,
+                             const std::function<void()>& reconnectAll);
+// Back to the working database and photos. NoArchive when the settings do not
+// name the archive being viewed.
+SwitchResult LeaveBackupMode(const std::filesystem::path& workingFolder, const std::function<void()>& reconnectAll);
+
+}  // namespace vexlo::cycles
