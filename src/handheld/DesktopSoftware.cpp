@@ -55,7 +55,14 @@ Library::~Library() {
 
 void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
+namespace {
+bool g_managerStarts = true;
+}  // namespace
+
+void SetHotSyncManagerStarts(bool enabled) { g_managerStarts = enabled; }
+
 bool StartHotSyncManager(const std::filesystem::path& resFolder) {
+    if (!g_managerStarts) return false;
     const Library condMgr(resFolder, "CondMgr.dll");
     auto* getPath = condMgr.Function<CmGetHotSyncExecPathFn>("CmGetHotSyncExecPath");
     if (!getPath) return false;

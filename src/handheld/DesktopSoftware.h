@@ -64,5 +64,8 @@ inline constexpr long kCmErrCreatorInUse = -1005;
 // waiting for it. Nothing happens when the library or the function is
 // missing. Returns true when a program was started.
 bool StartHotSyncManager(const std::filesystem::path& resFolder);
+// Whether StartHotSyncManager starts anything in this process (a run that
+// only renders a page and ends starts no resident manager).
+void SetHotSyncManagerStarts(bool enabled);
 
 }  // namespace vexlo::handheld

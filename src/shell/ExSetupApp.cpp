@@ -11,6 +11,7 @@
 #include "PageControllers.h"
 #include "WorkingFolder.h"
 #include "data/QuenbyDB.h"
+#include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowChannel.h"
@@ -77,6 +78,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         return 1;
     }
     CQuenbyDB::PrepareProcess();
+    // A screenshot run ends at once: it leaves no HotSync manager behind.
+    if (screenshot) handheld::SetHotSyncManagerStarts(false);
     controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())

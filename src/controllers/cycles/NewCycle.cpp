@@ -120,7 +120,7 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
 
     std::string error;
     if (!cycles::CreateArchive(Session(), folder, *baseName, userId, error)) {
-        MessageBox("The cycle could not be archived (" + error + ").\nNothing was changed in your data.",
+        MessageBox("The cycle could not be archived.\nNothing was changed in your data.",
                    platform::MB_OK | platform::MB_ICONERROR);
         OnPageLoad(doc, doc);
         return;
