@@ -8,6 +8,7 @@
 #include "SqlDialect.h"
 #include "handheld/DesktopSoftware.h"
 #include "pagehost/PageDocument.h"
+#include "platform/Text.h"
 
 namespace vexlo {
 
@@ -72,6 +73,9 @@ void CQuenbyDB::Open(std::string_view table, std::string_view countSuffix, std::
     if (auto n = session_.Count("Select count(*) from " + t + std::string(countSuffix)))
         count_ = static_cast<int>(*n);
     OpenKeyset(table, selectSuffix);
+    // The count and the row list describe the same rows; when both were read
+    // the list is what fetches and updates reach, so the count follows it.
+    if (!keys_.empty()) count_ = static_cast<int>(keys_.size());
     position_ = 0;
     if (count_ != 0) {
         newRecord_ = false;
@@ -88,6 +92,7 @@ void CQuenbyDB::OpenKeyset(std::string_view table, std::string_view selectSuffix
     // cursor join its end.
     cursorTable_ = table;
     keys_.clear();
+    readKeys_.clear();
     for (const Record& row : session_.Query("Select rowid from " + cursorTable_ + std::string(selectSuffix)))
         if (auto key = AsInt(row.At(0))) keys_.push_back(*key);
 }
@@ -103,7 +108,25 @@ std::optional<Record> CQuenbyDB::FetchRow(int position) {
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
     auto rows = session_.Query("Select * from " + cursorTable_ + " where rowid = ?", {keys_[position - 1]});
     if (rows.empty()) return std::nullopt;
+    readKeys_[keys_[position - 1]] = RecordKey(rows.front());
     return std::move(rows.front());
+}
+
+CQuenbyDB::RowKey CQuenbyDB::RecordKey(const Record& row) {
+    // A row is known by its identifier, or by the day, category and user of a
+    // log row; an engine row identity alone can be reused by another record.
+    RowKey key;
+    const auto add = [&](const char* column) {
+        if (auto i = row.IndexOf(column)) key.emplace_back(row.Columns()[*i].name, row.At(*i));
+    };
+    if (row.Has("ID")) {
+        add("ID");
+    } else {
+        add("day");
+        add("category");
+    }
+    add("UserID");
+    return key;
 }
 
 Record CQuenbyDB::BlankRecord() {
@@ -135,6 +158,10 @@ bool CQuenbyDB::AddRow(const Record& row) {
         return false;
     if (auto key = session_.QueryValue("select last_insert_rowid()"))
         if (auto k = AsInt(*key)) keys_.push_back(*k);
+    // The cursor now stands on the row just added, whatever mode it was in.
+    count_ = static_cast<int>(keys_.size());
+    position_ = count_;
+    newRecord_ = false;
     return true;
 }
 
@@ -148,8 +175,32 @@ bool CQuenbyDB::UpdateRow(int position, const Record& row) {
         assignments += (assignments.empty() ? "\"" : ", \"") + row.Columns()[i].name + "\" = ?";
         params.push_back(row.At(i));
     }
-    params.emplace_back(keys_[position - 1]);
-    return session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + " WHERE rowid = ?", params);
+    const std::int64_t rowId = keys_[position - 1];
+    params.emplace_back(rowId);
+    std::string condition = " WHERE rowid = ?";
+    // Only the record that was read: another connection may have deleted it
+    // and given its row identity to a new one.
+    if (auto known = readKeys_.find(rowId); known != readKeys_.end()) {
+        for (const auto& [column, value] : known->second) {
+            condition += " AND \"" + column + "\" IS ?";
+            params.push_back(value);
+        }
+    }
+    if (!session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + condition, params)) return false;
+    const auto changed = session_.QueryValue("select changes()");
+    return changed && AsInt(*changed).value_or(0) == 1;
+}
+
+bool CQuenbyDB::InTransaction(const std::function<bool()>& work) {
+    const auto keys = keys_;
+    const int count = count_, position = position_;
+    const bool newRecord = newRecord_;
+    if (session_.InTransaction(work)) return true;
+    keys_ = keys;
+    count_ = count;
+    position_ = position;
+    newRecord_ = newRecord;
+    return false;
 }
 
 void CQuenbyDB::Reconnect() { session_.Reconnect(); }
@@ -202,11 +253,19 @@ void CQuenbyDB::FillUserOptions(PageDocument* doc, bool keepFullNames) {
         for (const Record& user : users) {
             const auto id = AsInt(user.At(0));
             if (!id) continue;
-            doc->AddUserOption(AsText(user.At(1)).substr(0, 50), static_cast<int>(*id), keepFullNames);
+            doc->AddUserOption(CutCharacters(ValidUtf8(AsText(user.At(1))), 50), static_cast<int>(*id), keepFullNames);
             ++userOptionCount_;
         }
     }
     if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+}
+
+void CQuenbyDB::FillDayTypeSelect(PageDocument* doc, int user, int type) {
+    if (!doc) return;
+    std::vector<OptionItem> days;
+    for (int day : ListDaysOfType(user, type)) days.push_back({std::to_string(day), std::to_string(day)});
+    doc->ClearSelect("day");
+    doc->FillSelect("day", days);
 }
 
 void CQuenbyDB::OnAdd(PageElement*, PageDocument* doc) {

@@ -5,6 +5,8 @@
 // programme calendar, and the page operations with their default behaviour.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,10 +45,18 @@ public:
     std::optional<Record> FetchRow(int position);
     // An empty row with the table's columns, to fill for AddRow.
     Record BlankRecord();
-    // Inserts the columns set in `row`; the new row joins the end of the cursor.
+    // Inserts the columns set in `row`; the new row joins the end of the cursor
+    // and the position and count point at it (new-record mode ends).
     bool AddRow(const Record& row);
-    // Writes the columns set in `row` into the row at a cursor position.
+    // Writes the columns set in `row` into the row at a cursor position; false
+    // (and nothing written) when that row no longer carries the key it was
+    // read with (its ID and user, or its day, category and user).
     bool UpdateRow(int position, const Record& row);
+
+    // Runs `work` in one transaction of this controller's connection; when it
+    // is rolled back the cursor is put back as it was, so a row added inside
+    // is not left in the cursor.
+    bool InTransaction(const std::function<bool()>& work);
 
     // --- identifiers and free SQL --------------------------------------------
     std::int16_t NextId() { return session_.NextId(table_); }
@@ -67,6 +77,8 @@ public:
     int PrevExerciseDay(int& day, int user) { return calendar::PrevExerciseDay(session_, day, user); }
     int NextExerciseDay(int& day, int user) { return calendar::NextExerciseDay(session_, day, user); }
     std::vector<int> ListDaysOfType(int user, int type) { return calendar::ListDaysOfType(session_, user, type); }
+    // Replaces the options of the page's "day" list with the user's days of a type.
+    void FillDayTypeSelect(PageDocument* doc, int user, int type);
     int FindDayPosition(std::string_view table, int day, int category, int user) {
         return calendar::FindDayPosition(session_, table, day, category, user);
     }
@@ -153,6 +165,10 @@ private:
     std::string cursorTable_;
     // The cursor: row identities of the rows the select returned, in its order.
     std::vector<std::int64_t> keys_;
+    // The key columns of each row as it was last read or written, by row identity.
+    using RowKey = std::vector<std::pair<std::string, Value>>;
+    static RowKey RecordKey(const Record& row);
+    std::map<std::int64_t, RowKey> readKeys_;
 };
 
 }  // namespace vexlo

@@ -102,7 +102,7 @@ void CExSetupSink::OnSelect(PageDocument& doc, PageElement& source, const std::s
 }
 
 void CExSetupSink::ShowValueMessage(PageElement& source, PageDocument&) {
-    platform::MessageBox(source.Value(), platform::MB_OK | platform::MB_ICONERROR);
+    platform::MessageBox(source.ClickedValue(), platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void RunStartPage(PageDocument& doc) {

@@ -1,5 +1,7 @@
 #include "ExSetupView.h"
 
+#include <optional>
+
 #include <gdk/gdkkeysyms.h>
 #include <webkit2/webkit2.h>
 
@@ -154,6 +156,7 @@ struct CExSetupView::PageEvent {
     int token = -1;
     std::string name;
     bool image = false;
+    std::optional<std::string> value;          // Click: the element's value when it was clicked
     WebKitPolicyDecision* decision = nullptr;  // Leave: the navigation waiting for the answer
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
@@ -178,6 +181,8 @@ struct ViewSignals {
         }
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
+        if (event.kind == CExSetupView::PageEvent::Click && jsc_value_object_has_property(value, "value"))
+            event.value = StringProperty(value, "value");
         self->Enqueue(std::move(event));
     }
 
@@ -435,7 +440,7 @@ void CExSetupView::Handle(PageEvent& event) {
             }
             break;
         case PageEvent::Click: {
-            PageElement source(doc, event.token, event.name, event.image);
+            PageElement source(doc, event.token, event.name, event.image, event.value);
             CExSetupSink::OnClick(doc, source, dispatchForm_);
             break;
         }

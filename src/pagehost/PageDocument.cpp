@@ -1,5 +1,10 @@
 #include "PageDocument.h"
 
+#include <algorithm>
+
+#include "platform/ProgramClock.h"
+#include "platform/Text.h"
+
 namespace vexlo {
 
 int TextAreaRows(std::string_view text) {
@@ -10,8 +15,9 @@ int TextAreaRows(std::string_view text) {
 }
 
 std::string UserOptionText(std::string_view name, bool keepFullName) {
-    if (keepFullName || name.size() < 21) return std::string(name);
-    return std::string(name.substr(0, 15)) + "..";
+    std::string text = ValidUtf8(name);
+    if (keepFullName || CharacterCount(text) < 21) return text;
+    return CutCharacters(text, 15) + "..";
 }
 
 std::vector<OptionItem> DayOfMonthOptions(int year, int month) {
@@ -27,6 +33,18 @@ std::vector<OptionItem> DayOfMonthOptions(int year, int month) {
 std::vector<OptionItem> StatusOptions(int category) {
     if (category == 1) return {{"Not Performed", "0"}, {"Performed", "1"}};
     return {{"UnPlanned", "0"}, {"Planned", "1"}};
+}
+
+std::vector<OptionItem> YearOptions(int shownYear, int yearsBefore, int yearsAfter) {
+    const int thisYear = ProgramClock::Today().year;
+    const int first = thisYear - std::max(yearsBefore, 0);
+    const int last = thisYear + std::max(yearsAfter, 0);
+    std::vector<OptionItem> years;
+    const auto add = [&](int year) { years.push_back({std::to_string(year), std::to_string(year)}); };
+    if (shownYear < first) add(shownYear);
+    for (int year = first; year <= last; ++year) add(year);
+    if (shownYear > last) add(shownYear);
+    return years;
 }
 
 std::vector<OptionItem> RecordNumberOptions(int count) {
@@ -149,6 +167,12 @@ void PageDocument::FillDaySelect() {
     const int month = IntOr(GetElementValue("month"), 1);
     ClearSelect("cday");
     FillSelect("cday", DayOfMonthOptions(year, month));
+}
+
+void PageDocument::FillYearSelect(std::string_view name, int shownYear, int yearsBefore, int yearsAfter) {
+    ClearSelect(name);
+    FillSelect(name, YearOptions(shownYear, yearsBefore, yearsAfter));
+    SetSelectValue(name, std::to_string(shownYear));
 }
 
 void PageDocument::FillRecordNumberSelect(std::string_view name, int count, int position) {

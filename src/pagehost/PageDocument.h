@@ -29,6 +29,11 @@ std::string UserOptionText(std::string_view name, bool keepFullName);
 std::vector<OptionItem> DayOfMonthOptions(int year, int month);
 // The status options of a log page: plan (category 0) or actual (1).
 std::vector<OptionItem> StatusOptions(int category);
+// The options of a year list: the years from today - yearsBefore to today +
+// yearsAfter on the program clock, and the shown record's year wherever it
+// lies, ascending. A page can then show every stored date, so a save never
+// writes another year in its place.
+std::vector<OptionItem> YearOptions(int shownYear, int yearsBefore, int yearsAfter);
 // The record-number options 1 ... count.
 std::vector<OptionItem> RecordNumberOptions(int count);
 
@@ -102,6 +107,8 @@ public:
     void AddUserOption(std::string_view userName, int userId, bool keepFullName);
     // Rebuilds "cday" for the month and year chosen in "month" and "year".
     void FillDaySelect();
+    // Replaces the options of a year list with YearOptions and selects the shown year.
+    void FillYearSelect(std::string_view name, int shownYear, int yearsBefore = 10, int yearsAfter = 10);
     // Replaces the options of a list with 1 ... count and selects `position`.
     void FillRecordNumberSelect(std::string_view name, int count, int position);
     // Replaces the options of "status" with the plan or actual statuses.
@@ -120,12 +127,15 @@ namespace vexlo {
 // change of a watched select, or the document itself for readiness changes.
 class PageElement {
 public:
-    PageElement(PageDocument& doc, int token, std::string name, bool isImageInput)
-        : doc_(doc), token_(token), name_(std::move(name)), image_(isImageInput) {}
+    PageElement(PageDocument& doc, int token, std::string name, bool isImageInput,
+                std::optional<std::string> clickedValue = std::nullopt)
+        : doc_(doc), token_(token), name_(std::move(name)), image_(isImageInput), clicked_(std::move(clickedValue)) {}
     [[nodiscard]] const std::string& Name() const { return name_; }
     [[nodiscard]] bool IsImageInput() const { return image_; }
     [[nodiscard]] int Token() const { return token_; }
     std::string Value() { return doc_.GetElementValue(token_); }
+    // The value the element had when it was clicked (read now when not carried).
+    std::string ClickedValue() { return clicked_ ? *clicked_ : Value(); }
     std::optional<std::string> Attribute(std::string_view attribute) { return doc_.GetAttribute(token_, attribute); }
 
 private:
@@ -133,6 +143,7 @@ private:
     int token_;
     std::string name_;
     bool image_;
+    std::optional<std::string> clicked_;
 };
 
 }  // namespace vexlo

@@ -1,5 +1,7 @@
 #include "ScriptText.h"
 
+#include "platform/Text.h"
+
 #include <locale.h>
 
 #include <cstdarg>
@@ -8,7 +10,10 @@
 
 namespace vexlo {
 
-std::string JsString(std::string_view text) {
+std::string JsString(std::string_view raw) {
+    // Every text a page receives passes here: make it valid UTF-8 first, or
+    // the engine drops the whole batch of writes it travels in.
+    const std::string text = ValidUtf8(raw);
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {

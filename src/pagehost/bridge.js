@@ -156,7 +156,10 @@
           // Leaving is handled by the program before the page goes; the
           // page's own unload relay is not needed then.
           if (inBeforeUnload && (el.getAttribute('name') || '').toLowerCase() === 'before_unload') return;
-          post({ t: 'click', token: tokenOf(el), name: el.getAttribute('name') || el.id || '', image: isImage(el) });
+          // The value travels with the click: a script may set and click the
+          // same relay several times in one run (several checks reported).
+          post({ t: 'click', token: tokenOf(el), name: el.getAttribute('name') || el.id || '', image: isImage(el),
+                 value: String(el.value == null ? '' : el.value) });
         });
       });
       for (const name of (selectsByForm[form] || [])) {

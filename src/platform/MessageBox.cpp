@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "Text.h"
+
 namespace vexlo::platform {
 
 namespace {
@@ -59,8 +61,8 @@ std::string g_title = " Vexlo";
 }
 
 void SetMainWindowTitle(const std::string& title) {
-    g_title = title;
-    if (g_mainWindow) gtk_window_set_title(g_mainWindow, title.c_str());
+    g_title = ValidUtf8(title);
+    if (g_mainWindow) gtk_window_set_title(g_mainWindow, g_title.c_str());
 }
 
 std::string MainWindowTitle() { return g_title; }
@@ -68,11 +70,11 @@ void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
 void SetBeforeMessageBox(std::function<void()> callback) { g_before = std::move(callback); }
 
 int MessageBox(const std::string& text, unsigned flags, const std::string& caption) {
-    return Show({text, caption, flags, true});
+    return Show({ValidUtf8(text), ValidUtf8(caption), flags, true});
 }
 
 int MessageBoxUnowned(const std::string& text, unsigned flags, const std::string& caption) {
-    return Show({text, caption, flags, false});
+    return Show({ValidUtf8(text), ValidUtf8(caption), flags, false});
 }
 
 }  // namespace vexlo::platform

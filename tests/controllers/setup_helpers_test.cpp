@@ -18,10 +18,7 @@ TEST(SetupHelpers, NumbersTypedIntoNutrientFields) {
     EXPECT_FALSE(setup::WholeNumber(""));
 }
 
-TEST(SetupHelpers, LimitsCountCharactersNotBytes) {
-    EXPECT_EQ(setup::CharacterCount("Crème brûlée"), 12u);
-    EXPECT_EQ(setup::FirstCharacters("Crème brûlée", 4), "Crèm");
-    EXPECT_EQ(setup::FirstCharacters("abc", 10), "abc");
+TEST(SetupHelpers, TooLargeMessageNamesTheLimit) {
     EXPECT_EQ(setup::TooLargeMessage("User Name", 20), "User Name Too Large - [Max 20 chrs]");
 }
 

@@ -51,6 +51,7 @@ public:
     TestController(std::string_view table, std::string_view suffix) : CQuenbyDB(table, suffix) {}
     void ShowRecord(PageDocument*) override { ++shown; }
     void OnSave(PageElement*, PageDocument*) override {}
+    using CQuenbyDB::FillUserSelector;
     int shown = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestWorkspace.h"
+#include "support/FakePage.h"
 #include "data/ProcessState.h"
 #include "handheld/DesktopSoftware.h"
 
@@ -350,6 +351,130 @@ TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
         log.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vexlo
+
+namespace vexlo {
+namespace {
+
+TEST(QuenbyDB, AnAddedRowIsTheOneShownAndUpdatedNext) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    AddPlan(c.Session(), "DailyUpperBodyDB", 1, 2, "2026-01-01");
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+    const auto added = [&](int day) {
+        Record row = c.BlankRecord();
+        row.Set("day", std::int64_t{day});
+        row.Set("category", std::int64_t{0});
+        row.Set("UserID", std::int64_t{2});
+        return c.AddRow(row);
+    };
+    // Added while a row is shown (a copy), then through new-record mode.
+    ASSERT_TRUE(added(4));
+    EXPECT_EQ(c.GetCount(), 2);
+    EXPECT_EQ(c.GetPosition(), 2);
+    c.BeginNewRecord();
+    ASSERT_TRUE(added(9));
+    c.CommitNewRecord();
+    EXPECT_EQ(c.GetCount(), 3);
+    ASSERT_EQ(c.GetPosition(), 3);
+    EXPECT_EQ(DayAt(c, c.GetPosition()), 9);
+
+    Record edit = c.BlankRecord();
+    edit.Set("note", std::string("edited"));
+    ASSERT_TRUE(c.UpdateRow(c.GetPosition(), edit));
+    EXPECT_EQ(c.FetchRow(2)->Text("note"), "");  // the copied row keeps its values
+    EXPECT_EQ(c.FetchRow(3)->Text("note"), "edited");
+}
+
+TEST(QuenbyDB, AnUpdateNeverReachesARecordThatTookOverTheRowIdentity) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    AddPlan(c.Session(), "DailyUpperBodyDB", 1, 2, "2026-01-01");
+    AddPlan(c.Session(), "DailyUpperBodyDB", 3, 2, "2026-01-03");
+    c.Open("DailyUpperBodyDB", kUser2Plans);
+    ASSERT_EQ(DayAt(c, 2), 3);
+
+    // Another connection deletes day 3 and adds day 7, which takes its identity.
+    DbSession other;
+    const auto identity = [&](int day) {
+        return AsInt(other.QueryValue("select rowid from DailyUpperBodyDB where day = ?", {std::int64_t{day}})
+                         .value_or(Value{}));
+    };
+    const auto day3 = identity(3);
+    ASSERT_TRUE(other.Execute("Delete * from DailyUpperBodyDB where day = 3"));
+    AddPlan(other, "DailyUpperBodyDB", 7, 2, "2026-01-07");
+    ASSERT_TRUE(day3);
+    ASSERT_EQ(identity(7), day3);
+
+    Record edit = c.BlankRecord();
+    edit.Set("note", std::string("for day 3"));
+    EXPECT_FALSE(c.UpdateRow(2, edit));
+    EXPECT_EQ(AsText(*other.QueryValue("select note from DailyUpperBodyDB where day = 7")), "");
+    // The row still carrying its key is updated as before.
+    ASSERT_EQ(DayAt(c, 1), 1);
+    EXPECT_TRUE(c.UpdateRow(1, edit));
+}
+
+TEST(QuenbyDB, DayTypeListOffersThePersonalCalendarOrTheRhythm) {
+    TestWorkspace ws;
+    TestController c("DailyUpperBodyDB", kUser2Plans);
+    testing::FakePage page;
+    page.Add("day", "select");
+    c.FillDayTypeSelect(&page, 2, 1);
+    const auto rhythm = page.OptionValues("day");
+    ASSERT_FALSE(rhythm.empty());
+    EXPECT_EQ(rhythm.front(), "1");
+    EXPECT_EQ(rhythm[1], "5");
+    EXPECT_EQ(rhythm[2], "10");
+    for (const auto& d : rhythm) EXPECT_EQ(CQuenbyDB::DefaultDayType(std::stoi(d)), 1) << d;
+
+    for (int day : {4, 1})
+        ASSERT_TRUE(c.Execute("INSERT INTO DailyCustomDB (day, dayType, UserID) VALUES (?, 1, 2)", {std::int64_t{day}}));
+    ASSERT_TRUE(c.Execute("INSERT INTO DailyCustomDB (day, dayType, UserID) VALUES (2, 2, 2)"));
+    c.FillDayTypeSelect(&page, 2, 1);
+    EXPECT_EQ(page.OptionValues("day"), (std::vector<std::string>{"1", "4"}));
+}
+
+TEST(QuenbyDB, UserListShowsStoredNamesOfAnyBytesCutByCharacters) {
+    TestWorkspace ws;
+    TestController c("UserDB", "");
+    std::string cjk21;
+    for (int i = 0; i < 21; ++i) cjk21 += "\xE5\x90\x8D";
+    AddUser(c.Session(), 2, "A\xE9" "BC");
+    AddUser(c.Session(), 4, cjk21);
+    testing::FakePage page;
+    page.Add("AllUserCtrl", "select");
+    c.FillUserSelector(&page);
+    std::map<std::string, std::string> textOf;
+    for (const auto& [text, value] : page.Options("AllUserCtrl")) textOf[value] = text;
+    EXPECT_EQ(textOf["2"], "AéBC");
+    EXPECT_EQ(textOf["4"], cjk21.substr(0, 45) + "..");
+}
+
+TEST(YearList, HoldsTheShownYearAndTheYearsAroundToday) {
+    ProgramClock::Set({{2026, 12, 16}, {9, 0, 0}});
+    const auto years = [](int shown, int before, int after) {
+        std::vector<int> out;
+        for (const auto& o : YearOptions(shown, before, after)) {
+            EXPECT_EQ(o.text, o.value);
+            out.push_back(std::stoi(o.value));
+        }
+        return out;
+    };
+    EXPECT_EQ(years(2026, 2, 1), (std::vector<int>{2024, 2025, 2026, 2027}));
+    EXPECT_EQ(years(2018, 2, 1), (std::vector<int>{2018, 2024, 2025, 2026, 2027}));
+    EXPECT_EQ(years(2031, 2, 1), (std::vector<int>{2024, 2025, 2026, 2027, 2031}));
+
+    testing::FakePage page;
+    page.Add("year", "select");
+    page.FillYearSelect("year", 2018, 110, 0);
+    EXPECT_EQ(page.GetSelectValue("year"), "2018");
+    EXPECT_EQ(page.OptionValues("year").front(), "1916");
+    EXPECT_EQ(page.OptionValues("year").back(), "2026");
+    ProgramClock::Release();
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ TEST_F(PageHostTest, PageScriptMessagesAppearAsErrorBoxes) {
     EXPECT_FALSE(boxes.Next());
 }
 
+TEST_F(PageHostTest, SeveralChecksReportedInOneScriptRunShowTheirOwnTexts) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    ASSERT_EQ(driver.Click("complaintwice"), "");
+    const auto first = boxes.Next();
+    const auto second = boxes.Next();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->text, "Sets must be a number");
+    EXPECT_EQ(second->text, "Reps must be a number");
+    EXPECT_FALSE(boxes.Next());
+}
+
 TEST_F(PageHostTest, ImageAddEntersNewRecordAndSetsTheNavigationButtons) {
     ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     ASSERT_EQ(driver.Click("Last"), "");

@@ -7,6 +7,7 @@
 #include "pagehost/PageDocument.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 namespace vexlo {
 
@@ -171,11 +172,11 @@ bool CExSetupDb::SaveExercise(PageDocument& doc, SaveOrigin origin) {
             platform::MessageBox("Please enter exercise name and try again.", platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    if (setup::CharacterCount(name) > kMaxName) {
+    if (CharacterCount(name) > kMaxName) {
         platform::MessageBox(setup::TooLargeMessage("Exercise Name", kMaxName), platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    if (setup::CharacterCount(note) > kMaxNote) {
+    if (CharacterCount(note) > kMaxNote) {
         platform::MessageBox(setup::TooLargeMessage("Exercise Description", kMaxNote),
                              platform::MB_OK | platform::MB_ICONERROR);
         return false;

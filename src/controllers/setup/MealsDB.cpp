@@ -7,6 +7,7 @@
 #include "pagehost/PageDocument.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 namespace vexlo {
 
@@ -74,7 +75,7 @@ void CMealsDB::FillFoodList(PageDocument& doc) {
                                        {doc.GetSelectValue(kFoodGroupList)});
     for (const Record& food : foods)
         if (const auto id = AsInt(food.At(0)))
-            doc.InsertOptionFirst(kFoodList, setup::FirstCharacters(AsText(food.At(1)), kMaxFoodText),
+            doc.InsertOptionFirst(kFoodList, CutCharacters(ValidUtf8(AsText(food.At(1))), kMaxFoodText),
                                   std::to_string(*id));
 }
 
@@ -205,14 +206,14 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
             platform::MessageBox("Please enter meal name and try again.", platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    if (setup::CharacterCount(name) > kMaxName) {
+    if (CharacterCount(name) > kMaxName) {
         platform::MessageBox(setup::TooLargeMessage("Meal Name", kMaxName), platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
     Record row = BlankRecord();
     for (const char* nutrient : kNutrients) row.Set(nutrient, setup::LeadingNumber(doc.GetTextValue(nutrient)));
     const std::string note = doc.GetTextAreaValue(kNoteField);
-    if (setup::CharacterCount(note) > kMaxNote) {
+    if (CharacterCount(note) > kMaxNote) {
         platform::MessageBox("Note too large", platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
@@ -283,7 +284,7 @@ void CMealsDB::OnCopyUsda(PageElement*, PageDocument* doc) {
     const Record& food = foods.front();
 
     Record item = BlankRecord();
-    const std::string name = setup::FirstCharacters(food.Text("MEAL"), kMaxName);
+    const std::string name = CutCharacters(ValidUtf8(food.Text("MEAL")), kMaxName);
     item.Set("meal", name);
     for (const char* nutrient : kNutrients) item.Set(nutrient, food.Real(nutrient).value_or(0));
     item.Set("note", std::string());
@@ -291,7 +292,7 @@ void CMealsDB::OnCopyUsda(PageElement*, PageDocument* doc) {
     item.Set("DesktopFlag", std::int64_t{1});
     // The item and the mark on the food go together, so a food is never
     // copied twice nor marked without its copy.
-    const bool copied = Session().InTransaction([&] {
+    const bool copied = InTransaction([&] {
         return InsertRecord(*this, item) &&
                Execute("update usdadb set isAdded = 1 where id = ?", {std::int64_t{*foodId}});
     });

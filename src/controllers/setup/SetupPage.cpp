@@ -69,24 +69,6 @@ void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const 
     }
 }
 
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::string FirstCharacters(std::string_view text, std::size_t limit) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (n == limit) return std::string(text.substr(0, i));
-            ++n;
-        }
-    }
-    return std::string(text);
-}
-
 std::string TooLargeMessage(std::string_view what, std::size_t limit) {
     return std::string(what) + " Too Large - [Max " + std::to_string(limit) + " chrs]";
 }

@@ -56,10 +56,6 @@ bool SaveWithShownItem(PageDocument& doc, const std::optional<std::string>& show
 void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const std::vector<Value>& params,
                   const std::vector<std::string>& attributes);
 
-// Characters of a UTF-8 text (not bytes).
-std::size_t CharacterCount(std::string_view text);
-// At most `limit` characters of a UTF-8 text.
-std::string FirstCharacters(std::string_view text, std::size_t limit);
 // "<what> Too Large - [Max <limit> chrs]"
 std::string TooLargeMessage(std::string_view what, std::size_t limit);
 

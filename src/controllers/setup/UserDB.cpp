@@ -17,6 +17,8 @@
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/ProgramClock.h"
+#include "platform/Text.h"
 
 namespace vexlo {
 
@@ -111,10 +113,13 @@ void CUserDB::ShowRecord(PageDocument* doc) {
     doc->SetTextAreaValue("user_goal", row->Text("UserGoal"));
     doc->SetHiddenValue("new_user", "0");
     CUserMoreInfoDB info(*this);
-    if (info.Read(id)) {
+    const bool known = info.Read(id);
+    // The list always holds the stored year, so a save writes it back as it is.
+    doc->FillYearSelect("year", known ? info.Year() : ProgramClock::Today().year - kBirthYearsShown,
+                        kBirthYearsShown, 0);
+    if (known) {
         doc->SetSelectValue("gender", std::to_string(info.GenderValue()));
         doc->SetSelectValue("month", std::to_string(info.Month()));
-        doc->SetSelectValue("year", std::to_string(info.Year()));
         doc->FillDaySelect();
         doc->SetSelectValue("cday", std::to_string(info.Day()));
     }
@@ -215,12 +220,12 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         }
     }
     const std::string goal = doc->GetTextAreaValue("user_goal");
-    if (setup::CharacterCount(name) > kMaxNameLength) {
+    if (CharacterCount(name) > kMaxNameLength) {
         MessageBox("User Name Too Large - [Max " + std::to_string(kMaxNameLength) + " chrs]",
                    platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
-    if (setup::CharacterCount(goal) > kMaxGoalLength) {
+    if (CharacterCount(goal) > kMaxGoalLength) {
         MessageBox("User Goal Too Large - [Max " + std::to_string(kMaxGoalLength) + " chrs]",
                    platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
@@ -237,12 +242,17 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
             return false;
         }
     }
+    const auto year = ParseNumber(doc->GetSelectValue("year"));
+    if (!year) {
+        MessageBox("Please choose the year of birth.", platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
     CUserMoreInfoDB info(*this);
-    info.Set(id, ParseNumber(doc->GetSelectValue("year")).value_or(1904),
+    info.Set(id, static_cast<int>(*year),
              ParseNumber(doc->GetSelectValue("month")).value_or(1), ParseNumber(doc->GetSelectValue("cday")).value_or(1),
              ParseNumber(doc->GetSelectValue("gender")).value_or(CUserMoreInfoDB::Mr));
 
-    const bool saved = Session().InTransaction([&] {
+    const bool saved = InTransaction([&] {
         Record row = BlankRecord();
         row.Set("UserName", name);
         row.Set("UserGoal", goal);
@@ -275,7 +285,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
 bool CUserDB::DeleteUserData(int userId) {
     const std::string user = std::to_string(userId);
     std::vector<std::int64_t> measurements;
-    const bool deleted = Session().InTransaction([&] {
+    const bool deleted = InTransaction([&] {
         bool ok = Execute("Delete * from UserDB where ID = " + user);
         for (const char* table : kUserTables) ok = ok && DeleteUserRows(*this, table, userId);
         ok = ok && Execute("Delete * from MealExtDB where ID >= " + std::to_string(userId * 1024) +

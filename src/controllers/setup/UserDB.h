@@ -16,6 +16,8 @@ public:
     static constexpr int kMaxUsers = 5;
     static constexpr size_t kMaxNameLength = 20;
     static constexpr size_t kMaxGoalLength = 4096;
+    // Birth years offered: this many years back from today, and any stored year.
+    static constexpr int kBirthYearsShown = 110;
 
     CUserDB();
 
