@@ -9,6 +9,7 @@
 #include "DataSource.h"
 #include "DbSession.h"
 #include "Value.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -90,10 +91,10 @@ bool IsSafeNameComponent(std::string_view name) {
 }
 
 std::optional<std::string> MakeArchiveBaseName(std::string_view userName, int userId, const Date& date) {
-    if (!IsSafeNameComponent(userName) || userId < 1 || userId > 255) return std::nullopt;
-    const auto chars = Characters(userName);
-    std::string name;
-    for (size_t i = 0; i < chars->size() && i < kMaxArchiveUserName; ++i) name += (*chars)[i];
+    // A name the handheld stored in its one-byte code page becomes UTF-8, as
+    // the page shows it, so that the list's value names the file.
+    const std::string name = CutCharacters(ValidUtf8(userName), kMaxArchiveUserName);
+    if (!IsSafeNameComponent(name) || userId < 1 || userId > 255) return std::nullopt;
     ArchiveName archive{name, userId, std::to_string(date.day), std::to_string(date.month), std::to_string(date.year)};
     return archive.BaseName();
 }

@@ -41,7 +41,8 @@ struct ArchiveName {
 // empty, and without "/", "\", NUL or control characters.
 bool IsSafeNameComponent(std::string_view name);
 // The archive base name of a user on a date; nullopt when the name is not
-// safe. Names longer than 20 characters are cut to 20.
+// safe. Names are taken as UTF-8 (stray bytes read as Windows-1252) and cut
+// to 20 characters.
 std::optional<std::string> MakeArchiveBaseName(std::string_view userName, int userId, const Date& date);
 // Splits a base name (without ".mdb") from its end; nullopt unless it has the
 // archive form with a safe name, a user id from 1 to 255 and three numbers.

@@ -62,12 +62,13 @@ TEST(ArchiveNames, OnlySafeNamesBecomeFileNames) {
     EXPECT_EQ(cycles::MakeArchiveBaseName(cjk, 1, christmas), "ZeltBK" + cjk.substr(0, 60) + "_1_25_12_2006");
 
     const std::vector<std::string> unsafe = {"",           "a/b",       "..", "a\\b", std::string("a\0b", 3),
-                                             "tab\there", "bell\x07",
-                                             "A\xe9" "BC" /* Windows-1252, not UTF-8 */, "c1\xc2\x85"};
+                                             "tab\there", "bell\x07",           "c1\xc2\x85"};
     for (const std::string& bad : unsafe) {
         EXPECT_FALSE(cycles::MakeArchiveBaseName(bad, 1, christmas)) << bad;
     }
     EXPECT_FALSE(cycles::MakeArchiveBaseName("John", 0, christmas));
+    // A name stored by the handheld in Windows-1252 is named as the page shows it.
+    EXPECT_EQ(cycles::MakeArchiveBaseName("A\xe9" "BC", 4, christmas), "ZeltBKA\xc3\xa9" "BC_4_25_12_2006");
 }
 
 TEST(ArchiveNames, ParsedFromTheEndInTheOneFormTheProgramWrites) {
