@@ -10,14 +10,13 @@
 //   installed/<user>/      files the last synchronisations carried over
 //   conduits/<creator>     a registered conduit: "key=value" lines
 //   notifiers              registered notifier libraries, one path a line
-//   HotSync.lock           held (flock) by the running manager
+//   HotSync.lock           locked (fcntl) by the running manager
 //   HotSync.close          asks the manager to end
 //   HotSync.sync           asks the manager to synchronise
 //   HotSync.syncing        present while a synchronisation runs
 //   HotSync.synced         the number of synchronisations finished
 //   HotSync.log            one line per manager start, refusal and stop
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,12 +75,25 @@ inline bool WriteUsers(const std::filesystem::path& home, const std::vector<std:
     return !ec;
 }
 
+// The manager holds a write lock on HotSync.lock for its whole life. Asking
+// whether it does (F_GETLK) takes no lock, so a look never keeps a manager
+// that is just starting from taking it.
+inline bool TakeManagerLock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
 // Whether a manager holds the lock of this state folder.
 inline bool ManagerRunning(const std::filesystem::path& home) {
     const int fd = ::open((home / "HotSync.lock").c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);  // releases the lock if this call took it
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
     return held;
 }
 

@@ -7,7 +7,6 @@
 // the program is told that its data may have changed (window message 0xBEC4,
 // wParam 2), as the real conduit's notifier does.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -66,7 +65,7 @@ int main(int, char** argv) {
 
     const int lock = ::open((home / "HotSync.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return 1;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (!vexlo::handheldsim::TakeManagerLock(lock)) {
         Log(home, "already running");
         return 0;
     }
