@@ -32,7 +32,19 @@ SwitchResult EnterBackupMode(const fs::path& workingFolder, const std::string& b
     const fs::path parked = workingFolder / kParkedImages;
     const fs::path photos = ArchivePhotoFolder(workingFolder, baseName);
     std::error_code ec;
+    // The archive is named before the first move, so that a start after an
+    // interruption knows where the photos belong (RecoverInterruptedView);
+    // a failed switch puts the setting back as it was.
+    auto& registry = platform::Registry::Current();
+    const auto previous = registry.ReadString(platform::kZeltInfoKey, "UserInfo");
+    const auto putBack = [&] {
+        if (previous) registry.WriteString(platform::kZeltInfoKey, "UserInfo", *previous);
+        else registry.DeleteValue(platform::kZeltInfoKey, "UserInfo");
+    };
+    registry.CreateKey(platform::kZeltInfoKey);
+    registry.WriteString(platform::kZeltInfoKey, "UserInfo", baseName);
     if (!MoveFolder(images, parked, ec)) {
+        putBack();
         RemoveDataSource(kBackupDataSource);
         return SwitchResult::MoveFailed;
     }
@@ -47,6 +59,7 @@ SwitchResult EnterBackupMode(const fs::path& workingFolder, const std::string& b
     if (!shown) {
         std::error_code undo;
         MoveFolder(parked, images, undo);
+        putBack();
         RemoveDataSource(kBackupDataSource);
         return SwitchResult::MoveFailed;
     }
@@ -55,6 +68,21 @@ SwitchResult EnterBackupMode(const fs::path& workingFolder, const std::string& b
     WriteMode(true, baseName);
     if (reconnectAll) reconnectAll();
     return SwitchResult::Done;
+}
+
+void RecoverInterruptedView(const fs::path& workingFolder) {
+    auto& registry = platform::Registry::Current();
+    if (registry.ReadDword(platform::kZeltInfoKey, "IsBkMode").value_or(0) == 1) return;
+    const fs::path images = workingFolder / "images";
+    const fs::path parked = workingFolder / kParkedImages;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(parked, ec))) return;
+    const std::string archive = registry.ReadString(platform::kZeltInfoKey, "UserInfo").value_or("");
+    if (!ParseArchiveBaseName(archive)) return;  // no View was under way: nothing is known
+    if (fs::exists(fs::symlink_status(images, ec)) &&
+        !MoveFolder(images, ArchivePhotoFolder(workingFolder, archive), ec))
+        return;  // both names taken: left for a person to sort out
+    if (MoveFolder(parked, images, ec)) registry.WriteString(platform::kZeltInfoKey, "UserInfo", "");
 }
 
 SwitchResult LeaveBackupMode(const fs::path& workingFolder, const std::function<void()>& reconnectAll) {

@@ -21,6 +21,11 @@ enum class SwitchResult {
 // Switches to the archive `baseName` (a value of the backup list).
 SwitchResult EnterBackupMode(const std::filesystem::path& workingFolder, const std::string& baseName,
                              const std::function<void()>& reconnectAll);
+// Completes what a View interrupted between its folder moves left (the
+// program ended in between): the working photos go back to `images`, the
+// archive's back to their folder. Run at start-up before the restore of
+// normal mode; does nothing unless a View was under way.
+void RecoverInterruptedView(const std::filesystem::path& workingFolder);
 // Back to the working database and photos. NoArchive when the settings do not
 // name the archive being viewed.
 SwitchResult LeaveBackupMode(const std::filesystem::path& workingFolder, const std::function<void()>& reconnectAll);

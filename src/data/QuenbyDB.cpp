@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "BackupMode.h"
 #include "DataSource.h"
 #include "NormalModeRestore.h"
 #include "ProcessState.h"
@@ -28,6 +29,7 @@ void CQuenbyDB::PrepareProcess() {
     // Backup mode never outlives the process: no data source may still
     // point at an archive.
     RemoveDataSource(kBackupDataSource);
+    cycles::RecoverInterruptedView(WorkingFolder());
     RestoreNormalModeAtStartup(WorkingFolder());
     g_processPrepared = true;
 }

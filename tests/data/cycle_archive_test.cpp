@@ -270,6 +270,7 @@ TEST_F(BackupModeTest, AFailedMoveChangesNothing) {
     EXPECT_TRUE(Shows("working.jpg"));
     EXPECT_TRUE(DataSourceFile(kBackupDataSource).empty());
     EXPECT_FALSE(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"));
+    EXPECT_FALSE(platform::Registry::Current().ReadString(platform::kZeltInfoKey, "UserInfo"));
     fs::remove(ws.Folder() / "tmpBkImages");
 
     // The archive's photos cannot take the images name: the first move is undone.
@@ -300,6 +301,36 @@ TEST_F(BackupModeTest, AnArchiveWithoutPhotosDoesNotLockTheProgramInBackupMode) 
     EXPECT_TRUE(fs::is_directory(ws.Folder() / "images"));
     EXPECT_FALSE(Shows("working.jpg"));
     ASSERT_EQ(cycles::LeaveBackupMode(ws.Folder(), reconnect), cycles::SwitchResult::Done);
+    EXPECT_TRUE(Shows("working.jpg"));
+}
+
+TEST_F(BackupModeTest, AStartAfterAnInterruptedViewPutsThePhotosBack) {
+    auto& registry = platform::Registry::Current();
+    const fs::path images = ws.Folder() / "images", parked = ws.Folder() / "tmpBkImages",
+                   photos = ws.Folder() / archive;
+    // Ended after the first move: the working photos are parked.
+    ASSERT_EQ(cycles::EnterBackupMode(ws.Folder(), archive, reconnect), cycles::SwitchResult::Done);
+    ASSERT_TRUE(cycles::LeaveBackupMode(ws.Folder(), reconnect) == cycles::SwitchResult::Done);
+    registry.WriteString(platform::kZeltInfoKey, "UserInfo", archive);
+    fs::rename(images, parked);
+    cycles::RecoverInterruptedView(ws.Folder());
+    EXPECT_TRUE(Shows("working.jpg"));
+    EXPECT_FALSE(fs::exists(parked));
+    EXPECT_EQ(registry.ReadString(platform::kZeltInfoKey, "UserInfo"), "");
+
+    // Ended after the second move, before the mode was written.
+    registry.WriteString(platform::kZeltInfoKey, "UserInfo", archive);
+    fs::rename(images, parked);
+    fs::rename(photos, images);
+    cycles::RecoverInterruptedView(ws.Folder());
+    EXPECT_TRUE(Shows("working.jpg"));
+    EXPECT_TRUE(fs::exists(photos / "archived.jpg"));
+    EXPECT_FALSE(fs::exists(parked));
+
+    // A parked folder nobody knows about is left alone.
+    fs::create_directory(parked);
+    cycles::RecoverInterruptedView(ws.Folder());
+    EXPECT_TRUE(fs::exists(parked));
     EXPECT_TRUE(Shows("working.jpg"));
 }
 
