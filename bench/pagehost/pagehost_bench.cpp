@@ -21,6 +21,7 @@
 #include "platform/MainWindow.h"
 #include "platform/Registry.h"
 #include "shell/WorkingFolder.h"
+#include "support/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -80,13 +81,8 @@ double StartToStartPageMs(const std::string& program, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("VEXLO_BENCH_NESTED")) {
-        setenv("VEXLO_BENCH_NESTED", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
+    if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_BENCH_NESTED")) {
+        vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
     char pattern[] = "/tmp/vexlo-bench-XXXXXX";

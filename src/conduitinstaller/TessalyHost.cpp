@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -90,16 +91,24 @@ gboolean AnswerWindows(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-std::string DefaultLibrary(const char* argv0) {
-    std::string self = argv0;
-    const auto slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/libtessaly.so";
+#ifndef TESSALY_FROM_HOST
+#define TESSALY_FROM_HOST "../lib"
+#endif
+
+// Beside the host (the build tree), else in the installed library folder.
+std::string DefaultLibrary() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path folder = ec ? std::filesystem::path(".") : self.parent_path();
+    const std::filesystem::path beside = folder / "libtessaly.so";
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+    return (folder / TESSALY_FROM_HOST / "libtessaly.so").lexically_normal().string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string library = DefaultLibrary(argv[0]);
+    std::string library = DefaultLibrary();
     bool unattended = false;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {

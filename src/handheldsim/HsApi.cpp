@@ -3,12 +3,12 @@
 // starting it.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "HandheldState.h"
 
@@ -23,24 +23,34 @@ std::string OwnFolder() {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// Starts the manager detached from the caller: a short-lived child starts it
+// and ends at once, so the manager belongs to no one and leaves no zombie,
+// and nothing of this library keeps running once the caller unloads it.
 bool StartManager() {
-    std::string path = OwnFolder() + "/HotSync";
-    char* argv[] = {path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) return false;
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
+    const std::string path = OwnFolder() + "/HotSync";
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        setsid();
+        const pid_t manager = fork();
+        if (manager == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            close_range(3, ~0U, 0);  // none of the caller's files
+            execve(path.c_str(), argv, environ);
+            _exit(127);
+        }
+        _exit(manager < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "Resources.h"
 #include "ScriptText.h"
 #include "data/QuenbyDB.h"
+#include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
@@ -25,6 +26,7 @@ std::filesystem::path g_extraPages;
 
 constexpr const char* kModuleName = "Vexlo.exe";
 constexpr const char* kImagesHost = "images";
+constexpr const char* kNoPage = "NOPAGE.HTM";
 constexpr const char* kZoomKey = "Software\\Microsoft\\Internet Explorer\\Zoom";
 constexpr double kZoomLevels[] = {0.7, 0.85, 1.0, 1.2, 1.45};
 
@@ -93,6 +95,13 @@ void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
     g_bytes_unref(bytes);
 }
 
+bool IsPageName(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = path.substr(dot + 1);
+    return EqualsNoCase(extension, "htm") || EqualsNoCase(extension, "html");
+}
+
 void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
     std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
@@ -118,6 +127,9 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
         }
     }
     if (!resource) resource = FindResource(path);
+    // A page the program does not have: the page that says so, in the
+    // program's frame, instead of the engine's error page.
+    if (!resource && IsPageName(path)) resource = FindResource(kNoPage);
     if (!resource) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No resource %s", path.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
@@ -152,7 +164,7 @@ int IntProperty(JSCValue* object, const char* name) {
 }  // namespace
 
 struct CExSetupView::PageEvent {
-    enum Kind { Ready, Click, Change, Leave, Ping } kind = Ping;
+    enum Kind { Ready, Click, Change, Leave, Close, Ping } kind = Ping;
     int token = -1;
     std::string name;
     bool image = false;
@@ -161,6 +173,7 @@ struct CExSetupView::PageEvent {
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
+    std::function<void()> then;                // Close: what follows the leave path
 };
 
 struct ViewSignals {
@@ -307,6 +320,13 @@ void CExSetupView::Navigate(const std::string& url) {
 
 void CExSetupView::LoadFromResource(std::string_view name) { Navigate(PageUrl(name)); }
 
+void CExSetupView::LeavePage(std::function<void()> then) {
+    PageEvent close;
+    close.kind = PageEvent::Close;
+    close.then = std::move(then);
+    Enqueue(std::move(close));
+}
+
 int CExSetupView::GetZoom() const {
     const auto v = platform::Registry::Current().ReadDword(kZoomKey, "TextSize");
     return v && *v <= 4 ? static_cast<int>(*v) : 2;
@@ -431,6 +451,9 @@ void CExSetupView::Handle(PageEvent& event) {
     switch (event.kind) {
         case PageEvent::Ready:
             Wire(event.form, event.dispatchForm);
+            // A page without a form of the program (the notice for a missing
+            // page) carries the program's own title.
+            if (event.form.empty()) platform::SetMainWindowTitle(" Vexlo");
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
             if (event.complete && !tipShown_ &&
@@ -449,24 +472,33 @@ void CExSetupView::Handle(PageEvent& event) {
             CExSetupSink::OnSelect(doc, source, dispatchForm_);
             break;
         }
-        case PageEvent::Leave: {
-            // The controller sees the page it is leaving and may still read and save it.
-            if (CQuenbyDB* controller = PageController(dispatchForm_)) {
-                const auto token = doc.EvaluateString("String(__vx.token('before_unload'))");
-                if (token && *token != "-1") {
-                    PageElement source(doc, std::stoi(*token), "before_unload", false);
-                    controller->OnBeforeUnload(&source, &doc, 0);
-                    doc.Flush();
-                }
-            }
+        case PageEvent::Leave:
+            RunLeavePath();
             leaveApproved_ = true;
             webkit_policy_decision_use(event.decision);
             g_object_unref(event.decision);
             break;
-        }
+        case PageEvent::Close:
+            // A page already left for another has had its leave path.
+            if (!leaveApproved_) RunLeavePath();
+            if (event.then) event.then();
+            break;
         case PageEvent::Ping:
             lastPing_ = event.token;
             break;
+    }
+}
+
+void CExSetupView::RunLeavePath() {
+    // The controller sees the page it is leaving and may still read and save it.
+    CQuenbyDB* controller = form_.empty() ? nullptr : PageController(dispatchForm_);
+    if (!controller) return;
+    WebPageDocument& doc = *document_;
+    const auto token = doc.EvaluateString("String(__vx.token('before_unload'))");
+    if (token && *token != "-1") {
+        PageElement source(doc, std::stoi(*token), "before_unload", false);
+        controller->OnBeforeUnload(&source, &doc, 0);
+        doc.Flush();
     }
 }
 

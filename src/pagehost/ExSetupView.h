@@ -37,6 +37,10 @@ public:
     static std::string PageUrl(std::string_view name);
     void Navigate(const std::string& url);
     void LoadFromResource(std::string_view name);
+    // Leaves the page shown as a navigation would (its controller's
+    // OnBeforeUnload(…, 0), while the page can still be read and saved), after
+    // every event already waiting, then runs `then`: the program ends this way.
+    void LeavePage(std::function<void()> then);
 
     // The page shown now.
     WebPageDocument& Document() { return *document_; }
@@ -76,6 +80,7 @@ private:
     void Drain();
     void Handle(PageEvent& event);
     void Wire(const std::string& form, const std::string& dispatchForm);
+    void RunLeavePath();
     bool DecideNavigation(WebKitPolicyDecision* decision);
     void OnLoadChanged(int event);
 

@@ -40,6 +40,13 @@ inline constexpr const char* kMainWindowClass = "ClsVexlo";
 // program uses (WM_COMMAND 0x0111 with the Exit command 32772, the tray
 // callback 0x40A, the data-changed notification 0xBEC4). The handler answers 1.
 inline constexpr unsigned kBringForwardMessage = 0x00010001u;
+// Its wParam says how the second start was made. A first instance without a
+// window (an automation server) opens its window for a plain start, opens it
+// hidden for a -ShellMin start and stays without one for another automation
+// start; a first instance with a window brings it forward in every case.
+inline constexpr unsigned long kSecondStartPlain = 0;
+inline constexpr unsigned long kSecondStartAutomation = 1;
+inline constexpr unsigned long kSecondStartHidden = 2;
 
 inline constexpr std::size_t kChannelFrameSize = 28;
 

@@ -6,10 +6,12 @@
 #include <webkit2/webkit2.h>
 
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 
 #include "PageControllers.h"
 #include "WorkingFolder.h"
+#include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupView.h"
@@ -30,6 +32,7 @@ CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
     if (channelSource_) g_source_remove(channelSource_);
+    if (openSource_) g_source_remove(openSource_);
     view_.reset();
     if (frame_) gtk_widget_destroy(GTK_WIDGET(frame_));
     controllers_.reset();  // last, as static destruction would
@@ -48,6 +51,14 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         return 2;
     }
     const bool screenshot = commandLine.screenshotFile.has_value();
+    // A relative picture file is relative to the folder the program was
+    // started in, not to the working folder it enters.
+    std::string screenshotFile;
+    if (screenshot) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(*commandLine.screenshotFile, ec);
+        screenshotFile = ec ? *commandLine.screenshotFile : absolute.string();
+    }
 
     // A second start hands over to the first and ends.
     channel_ = std::make_unique<platform::WindowChannel>();
@@ -57,7 +68,10 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
                                                  return OnWindowMessage(msg, w, l);
                                              });
         if (status == platform::ListenStatus::AlreadyRunning) {
-            platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, 0, 0);
+            const unsigned long how = commandLine.automationServer() ? platform::kSecondStartAutomation
+                                      : commandLine.shellMin           ? platform::kSecondStartHidden
+                                                                       : platform::kSecondStartPlain;
+            platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, how, 0);
             return 0;
         }
     }
@@ -67,17 +81,25 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     std::setlocale(LC_NUMERIC, "C");
 
     const auto folder = DefaultWorkingFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || chdir(folder.c_str()) != 0) {
+        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
+                                    platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
+    // The data source, and the photo folders back in normal mode when the
+    // last run ended in backup mode: before the delivered files fill in what
+    // is missing, so that a half-done restore finds its folders as they were.
+    SetStartupErrorReporter([](const std::string& message) {
+        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+    });
+    CQuenbyDB::PrepareProcess();
     const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
     if (!prepared.ok) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
-    if (chdir(folder.c_str()) != 0) {
-        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
-                                    platform::MB_OK | platform::MB_ICONERROR);
-        return 1;
-    }
-    CQuenbyDB::PrepareProcess();
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) handheld::SetHotSyncManagerStarts(false);
     controllers_ = std::make_unique<PageControllers>();
@@ -85,15 +107,18 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
 
-    if (screenshot) return TakeScreenshot(*commandLine.screenshotFile, commandLine.pageName.value_or("START.HTM"));
+    if (screenshot) return TakeScreenshot(screenshotFile, commandLine.pageName.value_or("START.HTM"));
 
     // As an automation server the program runs without a window, reachable
     // through its window-message channel.
-    if (!commandLine.automationServer()) {
-        if (!CreateMainWindow(commandLine.shellMin)) return 1;
-        view_->LoadFromResource("START.HTM");
-    }
+    if (!commandLine.automationServer() && !OpenMainWindow(commandLine.shellMin)) return 1;
     return kRunning;
+}
+
+bool CExSetupApp::OpenMainWindow(bool startHidden) {
+    if (!CreateMainWindow(startHidden)) return false;
+    view_->LoadFromResource("START.HTM");
+    return true;
 }
 
 bool CExSetupApp::CreateMainWindow(bool startHidden) {
@@ -139,13 +164,36 @@ void CExSetupApp::BringForward() {
 }
 
 void CExSetupApp::Exit() {
+    if (leaving_ || exitRequested_) return;  // a second request while the first asks
+    leaving_ = true;
+    if (view_) view_->LeavePage([this] { EndMainLoop(); });
+    else EndMainLoop();
+}
+
+void CExSetupApp::EndMainLoop() {
+    leaving_ = false;
     exitRequested_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
     if (msg == platform::kBringForwardMessage) {
-        BringForward();
+        if (frame_) {
+            BringForward();
+        } else if (wParam != platform::kSecondStartAutomation && !openSource_) {
+            // Without a window (an automation server) the program opens it
+            // now, once the second start has its answer.
+            secondStartHidden_ = wParam == platform::kSecondStartHidden;
+            openSource_ = g_idle_add(
+                +[](gpointer data) -> gboolean {
+                    auto* app = static_cast<CExSetupApp*>(data);
+                    app->openSource_ = 0;
+                    if (!app->frame_ && app->OpenMainWindow(app->secondStartHidden_) && !app->secondStartHidden_)
+                        gtk_window_present(app->frame_);
+                    return G_SOURCE_REMOVE;
+                },
+                this);
+        }
         return 1;
     }
     if (msg == kWmCommand && wParam == kExitCommand) {

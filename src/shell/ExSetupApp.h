@@ -43,13 +43,19 @@ public:
     // Brings the window forward: restored, shown maximised when hidden, on top,
     // with an open dialog of its own in front.
     void BringForward();
-    // Ends the main loop (the tray's Exit command).
+    // Ends the program at a person's request (the window's close button, the
+    // tray's Exit command): the page shown is left first, as for a
+    // navigation, so that its controller can offer to save; then the main
+    // loop ends.
     void Exit();
     // Answers a window message sent to the program.
     long OnWindowMessage(unsigned msg, unsigned long wParam, long lParam);
 
 private:
     bool CreateMainWindow(bool startHidden);
+    // The main window with the start page.
+    bool OpenMainWindow(bool startHidden);
+    void EndMainLoop();
     int TakeScreenshot(const std::string& file, const std::string& page);
 
     GtkWindow* frame_ = nullptr;
@@ -58,6 +64,9 @@ private:
     std::unique_ptr<PageControllers> controllers_;
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
+    bool leaving_ = false;
+    unsigned openSource_ = 0;         // a second start asked a windowless program for its window
+    bool secondStartHidden_ = false;  // ... with -ShellMin
 };
 
 }  // namespace shell

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#ifndef VEXLO_DELIVERY_DIR
-#define VEXLO_DELIVERY_DIR "/usr/share/vexlo"
+#if !defined(VEXLO_DELIVERY_DIR) || !defined(VEXLO_BUILD_DIR) || !defined(VEXLO_DELIVERY_FROM_PROGRAM)
+#error "the build gives the delivery folders"
 #endif
 
 namespace fs = std::filesystem;
@@ -20,7 +20,19 @@ fs::path DefaultWorkingFolder() {
 
 fs::path DeliveryFolder() {
     if (const char* dir = std::getenv("VEXLO_DELIVERY"); dir && *dir) return dir;
-    return VEXLO_DELIVERY_DIR;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return DeliveryFolderFor(ec ? fs::path() : program);
+}
+
+fs::path DeliveryFolderFor(const fs::path& program) {
+    std::error_code ec;
+    const fs::path installed = (program.parent_path() / VEXLO_DELIVERY_FROM_PROGRAM).lexically_normal();
+    if (!program.empty() && fs::is_directory(installed, ec)) return installed;
+    const fs::path build = fs::weakly_canonical(VEXLO_BUILD_DIR, ec);
+    const fs::path inBuild = fs::weakly_canonical(program, ec).lexically_relative(build);
+    if (!program.empty() && !build.empty() && !inBuild.empty() && *inBuild.begin() != "..") return VEXLO_DELIVERY_DIR;
+    return installed;
 }
 
 namespace {

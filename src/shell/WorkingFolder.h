@@ -11,8 +11,14 @@ namespace vexlo::shell {
 
 // $VEXLO_HOME, else $XDG_DATA_HOME/vexlo, else ~/.local/share/vexlo.
 std::filesystem::path DefaultWorkingFolder();
-// $VEXLO_DELIVERY, else the folder the build delivered the files into.
+// The files delivered with the program (database, placeholder picture,
+// handheld stand-in): $VEXLO_DELIVERY, else DeliveryFolderFor the running
+// program (/proc/self/exe).
 std::filesystem::path DeliveryFolder();
+// <the program's folder>/../share/vexlo, where an installation puts them, when
+// that folder exists; else, for a program inside the build tree (the program,
+// the tests), the build's delivery folder; else the first, which is missing.
+std::filesystem::path DeliveryFolderFor(const std::filesystem::path& program);
 
 struct PrepareResult {
     bool ok = false;

@@ -110,7 +110,9 @@ private:
     static bool IsPageStep(const std::string& verb);
 
     void EnsureStarted() {
-        if (!app_) Start({});
+        if (app_) return;
+        if (ended_) Fail("the program has ended; start it again with start");
+        Start({});
     }
     // Waits until the page's handlers have finished, unless a step runs
     // inside a modal dialog (its handler is still running).
@@ -120,6 +122,10 @@ private:
     void RunNext();
     void DriveDialog(GtkWidget* dialog, const std::function<bool()>& isOpen);
     GtkWidget* OpenDialog();
+    // After a request to end the program: waits until it has ended (its leave
+    // path answered), then lets it go as its process would.
+    bool WaitForEnd(GtkWindow* window);
+    void EndProgram();
     testing::PageDriver& Driver() {
         EnsureStarted();
         return *driver_;
@@ -167,6 +173,7 @@ private:
     void ExpectRegistry(const Step&);
     void Advance(const Step&);
     void Restart(const Step&);
+    void CloseWindow(const Step&);
     void ExpectDialog(const Step&);
     void ExpectNoDialog(const Step&);
     void ExpectDialogText(const Step&);
@@ -191,6 +198,7 @@ private:
     std::unique_ptr<shell::CExSetupApp> app_;
     std::unique_ptr<testing::PageDriver> driver_;
     std::optional<long> reply_;
+    bool ended_ = false;  // the program ended and was not started again
 };
 
 const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
@@ -239,6 +247,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"handheld-users", &Scenario::HandheldUsers},
         {"expect-install-queue", &Scenario::ExpectInstallQueue},
         {"handheld-sync", &Scenario::HandheldSync},
+        {"close-window", &Scenario::CloseWindow},
     };
     return handlers;
 }
@@ -410,6 +419,7 @@ void Scenario::HandheldSync(const Step&) {
 
 void Scenario::Start(const Step&) {
     if (app_) Fail("the program is already running");
+    ended_ = false;
     app_ = std::make_unique<shell::CExSetupApp>();
     const int status = app_->Start(platform::CommandLine{});
     if (status != shell::CExSetupApp::kRunning) Fail("the program did not start (status " + std::to_string(status) + ")");
@@ -515,7 +525,7 @@ void Scenario::ExpectMessage(const Step& s) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.size() < 2) Fail("expect-message needs an icon and a text");
-    EnsureStarted();
+    if (!ended_) EnsureStarted();  // the boxes shown before the program ended stay to be checked
     Settle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
@@ -671,6 +681,11 @@ void Scenario::Message(const Step& s) {
     if (result.status != platform::SendStatus::Ok) Fail("the program did not answer the message");
     reply_ = result.reply;
     driver_->WaitIdle();
+    // The Exit command ends the program once the reply is on its way.
+    if (msg == shell::kWmCommand && wParam == shell::kExitCommand) {
+        if (!WaitForEnd(nullptr)) Fail("the program did not end after the Exit command");
+        EndProgram();
+    }
     CheckUnanswered();
 }
 
@@ -731,17 +746,48 @@ void Scenario::Advance(const Step& s) {
     if (recorder_) CheckUnanswered();
 }
 
-void Scenario::Restart(const Step&) {
-    EnsureStarted();
-    driver_->WaitIdle();
-    // As the tray's Exit: the window goes, then the controllers; then a new start
-    // on the same working folder and settings, with the process state a new
-    // process would have.
-    app_->Exit();
+bool Scenario::WaitForEnd(GtkWindow* window) {
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!app_->ExitRequested() && g_get_monotonic_time() < deadline) {
+        // A window that only hides (into the tray) ends the wait too.
+        if (window && !gtk_widget_get_visible(GTK_WIDGET(window))) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+    return app_->ExitRequested();
+}
+
+void Scenario::EndProgram() {
+    // The window goes, then the controllers; the next start gets the process
+    // state a new process would have.
     driver_.reset();
     app_.reset();
     CQuenbyDB::ResetProcessStateForTests();
+    ended_ = true;
+}
+
+void Scenario::Restart(const Step&) {
+    EnsureStarted();
+    driver_->WaitIdle();
+    // As the tray's Exit: the page shown is left first, then the program ends;
+    // then a new start on the same working folder and settings.
+    app_->Exit();
+    if (!WaitForEnd(nullptr)) Fail("the program did not end");
+    CheckUnanswered();
+    EndProgram();
     Start({});
+}
+
+void Scenario::CloseWindow(const Step&) {
+    EnsureStarted();
+    driver_->WaitIdle();
+    GtkWindow* frame = app_->Frame();
+    if (!frame || !gtk_widget_get_visible(GTK_WIDGET(frame))) Fail("the main window is not shown");
+    // As the window's close button: the window manager asks the window to close.
+    gtk_window_close(frame);
+    const bool ended = WaitForEnd(frame);
+    CheckUnanswered();
+    if (ended) EndProgram();
+    else if (gtk_widget_get_visible(GTK_WIDGET(frame))) Fail("the main window did not close");
 }
 
 // A fresh working folder, settings file, ODBC configuration and channel folder.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -76,15 +77,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: vexlo-scenario FILE...\n";
         return 2;
     }
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("VEXLO_SCENARIO_NESTED")) {
+    if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_SCENARIO_NESTED")) {
         // No display: run again inside a virtual one.
-        setenv("VEXLO_SCENARIO_NESTED", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
+        vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_SCENARIO_NESTED");
         std::cerr << "vexlo-scenario: there is no display and xvfb-run could not be started\n";
         return 2;
     }

@@ -47,5 +47,20 @@ TEST(WorkingFolder, FirstRunCopiesTheDeliveryAndLaterRunsKeepTheUsersFiles) {
     fs::remove_all(root);
 }
 
+TEST(WorkingFolder, DeliveredFilesAreFoundFromTheProgramsPlace) {
+    char pattern[] = "/tmp/vexlo-wf-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    fs::create_directories(root / "prefix" / "bin");
+    fs::create_directories(root / "prefix" / "share" / "vexlo");
+    fs::create_directories(root / "bare" / "bin");
+
+    // An installed program: its own prefix, never the build's folder.
+    EXPECT_EQ(DeliveryFolderFor(root / "prefix" / "bin" / "vexlo"), root / "prefix" / "share" / "vexlo");
+    EXPECT_EQ(DeliveryFolderFor(root / "bare" / "bin" / "vexlo"), root / "bare" / "share" / "vexlo");
+    // A program of the build tree (this test is one): the build's folder.
+    EXPECT_EQ(DeliveryFolderFor(fs::read_symlink("/proc/self/exe")), fs::path(VEXLO_DELIVERY_DIR));
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace vexlo::shell

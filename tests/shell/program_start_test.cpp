@@ -1,0 +1,205 @@
+// Starting the program. The single-instance rule with a first instance that
+// has no window (an automation server): a later start gets a window all the
+// same; the first instance runs in this process, the second is the real
+// program, started as a person would. And the start after a run that ended
+// in backup mode: the photo folders come back, a failure is shown.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/QuenbyDB.h"
+#include "pagehost/ExSetupView.h"
+#include "platform/CommandLine.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "shell/ExSetupApp.h"
+
+namespace fs = std::filesystem;
+
+namespace vexlo {
+namespace {
+
+// Runs the program with these arguments while the main loop keeps running
+// here; returns its exit status, or -1.
+int RunProgram(const std::vector<std::string>& args) {
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread starter([&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<std::string> words = {VEXLO_PROGRAM_PATH};
+            words.insert(words.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int raw = 0;
+        if (pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) status = WEXITSTATUS(raw);
+        done = true;
+    });
+    while (!done)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    starter.join();
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return status;
+}
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vexlo-single-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fs::create_directories(root_ / "channel");
+        chmod((root_ / "channel").c_str(), 0700);
+        setenv("VEXLO_HOME", (root_ / "work").c_str(), 1);
+        setenv("VEXLO_REGISTRY", (root_ / "registry").c_str(), 1);
+        setenv("ODBCINI", (root_ / "odbc.ini").c_str(), 1);
+        setenv("VEXLO_CHANNEL_DIR", (root_ / "channel").c_str(), 1);
+        platform::Registry::SetCurrentLocation(root_ / "registry");
+        auto& registry = platform::Registry::Current();
+        registry.CreateKey(platform::kTipKey);
+        registry.WriteString(platform::kTipKey, "ShowTip", "0");
+        CQuenbyDB::ResetProcessStateForTests();
+        previous_ = fs::current_path();
+    }
+    void TearDown() override {
+        app_.reset();
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+        // Ends the synchronisation manager the program started.
+        std::ofstream(root_ / "work" / "res" / "HotSync.close").put('\n');
+        fs::remove_all(root_, ec);
+    }
+    void StartFirst(const std::vector<std::string>& args) {
+        app_ = std::make_unique<shell::CExSetupApp>();
+        ASSERT_EQ(app_->Start(platform::ParseCommandLine(args)), shell::CExSetupApp::kRunning);
+    }
+    [[nodiscard]] bool WindowShown() const {
+        return app_->Frame() && gtk_widget_get_visible(GTK_WIDGET(app_->Frame()));
+    }
+
+    fs::path root_, previous_;
+    std::unique_ptr<shell::CExSetupApp> app_;
+};
+
+class WindowlessFirst : public SingleInstance, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowlessFirst, PlainStartOpensItsWindow) {
+    StartFirst({GetParam()});
+    ASSERT_EQ(app_->Frame(), nullptr);
+    EXPECT_EQ(RunProgram({}), 0);
+    ASSERT_TRUE(WindowShown());
+    ASSERT_TRUE(app_->View()->WaitUntilIdle(10000));
+    EXPECT_EQ(app_->View()->Document().EvaluateString("document.forms[0].id"), "start");
+    EXPECT_EQ(platform::MainWindowTitle(), " Vexlo");
+    // From now on it is the program with a window: a later start brings it forward.
+    EXPECT_EQ(RunProgram({}), 0);
+    EXPECT_TRUE(WindowShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, WindowlessFirst, ::testing::Values("-Embedding", "/automation"));
+
+TEST_F(SingleInstance, HiddenStartOpensTheWindowHidden) {
+    StartFirst({"-Embedding"});
+    EXPECT_EQ(RunProgram({"-ShellMin"}), 0);
+    ASSERT_NE(app_->Frame(), nullptr);
+    EXPECT_FALSE(WindowShown());
+    ASSERT_TRUE(app_->View()->WaitUntilIdle(10000));
+    EXPECT_EQ(app_->View()->Document().EvaluateString("document.forms[0].id"), "start");
+}
+
+TEST_F(SingleInstance, AnotherAutomationStartLeavesItWithoutAWindow) {
+    StartFirst({"-Embedding"});
+    EXPECT_EQ(RunProgram({"-Automation"}), 0);
+    EXPECT_EQ(app_->Frame(), nullptr);
+}
+
+TEST_F(SingleInstance, AnyStartBringsAWindowForward) {
+    StartFirst({"-ShellMin"});
+    ASSERT_NE(app_->Frame(), nullptr);
+    ASSERT_FALSE(WindowShown());
+    EXPECT_EQ(RunProgram({"-Embedding"}), 0);
+    EXPECT_TRUE(WindowShown());
+}
+
+class StartInBackupMode : public SingleInstance {
+protected:
+    void SetUp() override {
+        SingleInstance::SetUp();
+        work_ = root_ / "work";
+        auto& registry = platform::Registry::Current();
+        registry.CreateKey(platform::kZeltInfoKey);
+        registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", 1);
+        registry.WriteString(platform::kZeltInfoKey, "UserInfo", kArchive);
+        platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& box) -> std::optional<int> {
+            boxes_.push_back(box);
+            return platform::IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHook(nullptr);
+        SingleInstance::TearDown();
+    }
+    void Put(const std::string& file) {
+        fs::create_directories((work_ / file).parent_path());
+        std::ofstream(work_ / file) << file;
+    }
+
+    static constexpr const char* kArchive = "ZeltBKJohn_3_25_12_2006";
+    fs::path work_;
+    std::vector<platform::MessageBoxRequest> boxes_;
+};
+
+TEST_F(StartInBackupMode, CompletesARestoreThatStoppedBetweenItsMoves) {
+    // The archive's photos went back, the working ones had not yet: there is
+    // no images folder until the restore brings it back.
+    Put(std::string(kArchive) + "/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    StartFirst({"-Embedding"});
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(fs::exists(work_ / "images" / "w.jpg"));
+    EXPECT_TRUE(fs::exists(work_ / "images" / "not.jpg"));  // the delivered files fill in what is missing
+    EXPECT_TRUE(fs::exists(work_ / kArchive / "a.jpg"));
+    EXPECT_FALSE(fs::exists(work_ / "tmpBkImages"));
+    EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 0u);
+}
+
+TEST_F(StartInBackupMode, ShowsAFailedRestore) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    StartFirst({"-Embedding"});
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");
+    EXPECT_EQ(boxes_[0].caption, "Vexlo");
+    EXPECT_EQ(boxes_[0].Icon(), platform::MB_ICONERROR);
+    EXPECT_EQ(boxes_[0].Buttons(), platform::MB_OK);
+    EXPECT_FALSE(boxes_[0].owned);
+    EXPECT_TRUE(fs::exists(work_ / "images" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
+    EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
+}
+
+}  // namespace
+}  // namespace vexlo
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
