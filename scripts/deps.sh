@@ -9,6 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev
+  libayatana-appindicator3-dev libpulse-dev libasound2-dev
   nodejs
   xvfb xauth
 )

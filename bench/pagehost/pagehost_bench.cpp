@@ -1,7 +1,10 @@
 // Times the page host: from a navigation to the start page until its page
-// load has been handled (median of many), and from starting the program to
-// the start page being shown (median of several starts). Runs itself on a
-// virtual display when there is none.
+// load has been handled (median of many), from starting the program to the
+// start page being shown (median of several starts), and the page switch to
+// each page served by a controller with five users' full programmes in the
+// database, beside the floor: the same page's finished document served as a
+// static page without its controller. Runs itself on a virtual display when
+// there is none.
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,15 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <regex>
+
 #include "data/DataSource.h"
+#include "data/DbSession.h"
+#include "data/ProcessState.h"
+#include "data/ProgrammeCalendar.h"
+#include "platform/MessageBox.h"
+#include "shell/PageControllers.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MainWindow.h"
@@ -78,6 +89,112 @@ double StartToStartPageMs(const std::string& program, int runs) {
     return Median(times);
 }
 
+// Five users, each with the plan and actual of every workout day of the
+// programme in the three workout logs.
+void FillFiveProgrammes() {
+    vexlo::DbSession db;
+    const char* reps = "12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12";
+    const char* ones = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    const char* rest = "1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,0";
+    const char* intensity = "5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10";
+    db.InTransaction([&] {
+        for (int user = 1; user <= 5; ++user) {
+            if (user > 1)
+                db.Execute("INSERT INTO UserDB VALUES (?, ?, '', 0, 78)",
+                           {std::int64_t{user}, "User " + std::to_string(user)});
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day) {
+                const int type = vexlo::calendar::DefaultDayType(day);
+                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                for (std::int64_t category = 0; category <= 1; ++category) {
+                    const std::vector<vexlo::Value> key = {std::int64_t{day}, date, category, std::int64_t{user}};
+                    if (type == vexlo::calendar::kAerobics) {
+                        db.Execute("INSERT INTO DailyAerobicsDB VALUES (?, ?, '06:00:00', '06:20:00', 20, 100, "
+                                   "'5,5,6,7,8,9,6,7,8,9,6,7,8,9,6,7,8,9,10,5,', 'note', ?, 0, 78, ?)",
+                                   {date, std::int64_t{day}, category, std::int64_t{user}});
+                    } else if (type != vexlo::calendar::kFreeDay) {
+                        const bool upper = type == vexlo::calendar::kUpperBody;
+                        db.Execute(std::string("INSERT INTO ") + (upper ? "DailyUpperBodyDB" : "DailyLowerBodyDB") +
+                                       " VALUES (?, ?, '06:00:00', '06:46:00', ?, ?, ?, ?, ?, ?, ?, 'note', 0, 78, ?)",
+                                   {std::int64_t{day}, date, std::string(upper ? "2,22,28,40,46" : "54,72,78,94"),
+                                    std::string(upper ? "2,22,28,40,46" : "54,72,78,94"), std::string(reps),
+                                    std::string(ones), std::string(rest), std::string(intensity), category,
+                                    std::int64_t{user}});
+                    }
+                }
+            }
+        }
+        return true;
+    });
+}
+
+// The finished document of a page as a static page: parse-time scripts
+// (whose work is in the document already) are left out and the form id is
+// one no controller serves.
+std::string StaticCopy(std::string html, const std::string& formId) {
+    html = std::regex_replace(html, std::regex(R"(<script>[\s\S]*?</script>)"), "");
+    html = std::regex_replace(html, std::regex("id=\"" + formId + "\""), "id=\"StaticCopy\"");
+    html = std::regex_replace(html, std::regex("name=\"" + formId + "\""), "name=\"StaticCopy\"");
+    return "<!DOCTYPE html>\n" + html;
+}
+
+struct PageSwitch {
+    const char* page;
+    const char* formId;
+    double controllerMs = 0;
+    double floorMs = 0;
+};
+
+// From the start page to the page until its last readiness change has
+// been handled (two: "interactive" and "complete").
+double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        view.LoadFromResource("START.HTM");
+        view.WaitUntilIdle(30000);
+        const long before = view.ReadinessChangesHandled();
+        const auto t0 = Clock::now();
+        view.LoadFromResource(page);
+        while (view.ReadinessChangesHandled() < before + 2) g_main_context_iteration(nullptr, TRUE);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        view.WaitUntilIdle(30000);
+    }
+    return Median(times);
+}
+
+std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
+    std::vector<PageSwitch> pages = {
+        {"DAILYEXEC1.HTM", "DailyExec1Sheet"},
+        {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
+        {"DAILYAERO.HTM", "DailyAeroSheet"},
+    };
+    FillFiveProgrammes();
+    vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
+        std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
+        return vexlo::platform::IDNO;
+    });
+    vexlo::shell::PageControllers controllers;
+    vexlo::CurrentUserID = 3;
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_default_size(window, 1280, 900);
+    vexlo::platform::SetMainWindow(window);
+    auto* view = new vexlo::CExSetupView();
+    gtk_container_add(GTK_CONTAINER(window), view->Widget());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    vexlo::CExSetupView::SetExtraPageFolder(folder);
+    for (PageSwitch& p : pages) {
+        p.controllerMs = SwitchMs(*view, p.page, runs);
+        const auto html = view->Document().EvaluateString("document.documentElement.outerHTML");
+        std::ofstream(folder / "FLOOR.HTM") << StaticCopy(html.value_or(""), p.formId);
+        p.floorMs = SwitchMs(*view, "FLOOR.HTM", runs);
+    }
+    view->LoadFromResource("START.HTM");
+    view->WaitUntilIdle(30000);
+    delete view;
+    gtk_widget_destroy(GTK_WIDGET(window));
+    vexlo::platform::SetMessageBoxHook(nullptr);
+    return pages;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +219,12 @@ int main(int argc, char** argv) {
     const double start = StartToStartPageMs(VEXLO_PROGRAM_PATH, 7);
     std::printf("navigation to the end of the start page's load: median %.1f ms (goal < 50 ms)\n", navigation);
     std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
+    fs::create_directories(root / "floor");
+    std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
+    std::printf("  %-16s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
+    for (const auto& p : PageSwitches(root / "floor", 30))
+        std::printf("  %-16s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
+                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0);
     fs::remove_all(root);
     return 0;
 }

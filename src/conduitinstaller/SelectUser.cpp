@@ -7,7 +7,7 @@
 
 #include "handheld/DesktopSoftware.h"
 #include "platform/MessageBox.h"
-#include "platform/ModalDialog.h"
+#include "platform/Dialogs.h"
 
 namespace tessaly {
 
@@ -89,9 +89,10 @@ std::string SelectHotSyncUser(GtkWindow* owner, const std::filesystem::path& set
     GtkTreeIter first;
     if (gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &first)) gtk_tree_selection_select_iter(selection, &first);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", kOk);
+    gtk_widget_show_all(area);
 
     std::string chosen;
-    if (platform::RunModalDialog(dialog) == kOk) {
+    if (platform::RunDialog(GTK_DIALOG(dialog)) == kOk) {
         GtkTreeModel* model = nullptr;
         GtkTreeIter it;
         if (gtk_tree_selection_get_selected(selection, &model, &it)) {

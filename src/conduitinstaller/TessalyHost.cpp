@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "Tessaly.h"
-#include "platform/ModalDialog.h"
+#include "platform/Dialogs.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -80,12 +80,13 @@ gboolean AnswerWindows(gpointer) {
             gtk_dialog_response(GTK_DIALOG(window), 1);  // OK
             continue;
         }
-        std::cout << "dialog " << (title ? title : "") << std::endl;
-        for (const auto& text : vexlo::platform::DialogTexts(window)) std::cout << "text " << text << std::endl;
+        const auto content = vexlo::platform::ReadDialog(GTK_WINDOW(window));
+        std::cout << "dialog " << content.title << std::endl;
+        for (const auto& text : content.texts) std::cout << "text " << text << std::endl;
         std::string list;
-        for (const auto& line : vexlo::platform::DialogListLines(window)) list += (list.empty() ? "" : "|") + line;
+        for (const auto& line : content.listLines) list += (list.empty() ? "" : "|") + line;
         std::cout << "list " << list << std::endl;
-        if (GtkWidget* ok = vexlo::platform::DialogButton(window, "OK")) vexlo::platform::ClickDialogButton(ok);
+        vexlo::platform::PressDialogControl(GTK_WINDOW(window), "OK");
     }
     g_list_free(windows);
     return G_SOURCE_CONTINUE;

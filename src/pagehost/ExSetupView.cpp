@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "HostRequests.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <webkit2/webkit2.h>
 
@@ -292,12 +294,16 @@ CExSetupView::CExSetupView() {
         if (document_) document_->Flush();
     });
     g_view = this;
+    SetPageOpener([this](const std::string& name) { LoadFromResource(name); });
 }
 
 CExSetupView::~CExSetupView() {
     if (savedZoom_ && *savedZoom_ != 2) SetZoom(*savedZoom_);
     platform::SetBeforeMessageBox(nullptr);
-    if (g_view == this) g_view = nullptr;
+    if (g_view == this) {
+        g_view = nullptr;
+        SetPageOpener(nullptr);
+    }
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     for (auto& event : queue_)

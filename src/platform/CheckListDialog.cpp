@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "ModalDialog.h"
+#include "Dialogs.h"
 
 namespace vexlo::platform {
 
@@ -49,8 +49,9 @@ CheckListAnswer RunCheckListDialog(const CheckListDialogSpec& spec) {
         gtk_box_pack_start(GTK_BOX(area), widget, FALSE, FALSE, 0);
     }
     gtk_widget_set_sensitive(boxes.ok, boxes.checks.empty());
+    gtk_widget_show_all(area);
 
-    const int response = RunModalDialog(dialog);
+    const int response = RunDialog(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     if (response == kOk) return CheckListAnswer::Ok;
     if (response == kCancel) return CheckListAnswer::Cancel;

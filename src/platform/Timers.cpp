@@ -93,11 +93,15 @@ void Timers::Advance(std::chrono::milliseconds by) {
         for (const auto& [key, timer] : All())
             if (timer->due <= target && (!next || timer->due < next->due)) next = timer;
         if (!next) break;
-        ProgramClock::Set(FromMs(next->due));
-        next->due += next->interval.count();
+        // A timer found late (set while an earlier handler ran) fires now,
+        // never in the clock's past.
+        if (next->due > NowMs()) ProgramClock::Set(FromMs(next->due));
+        next->due = NowMs() + next->interval.count();
         next->fire();
     }
-    ProgramClock::Set(FromMs(target));
+    // A handler may have advanced the clock further (a modal dialog that kept
+    // the program running): the clock never goes back.
+    if (NowMs() < target) ProgramClock::Set(FromMs(target));
 }
 
 }  // namespace vexlo::platform

@@ -9,13 +9,18 @@
 #include <filesystem>
 #include <iostream>
 
+#include "MainFrame.h"
+#include "MealAlarms.h"
 #include "PageControllers.h"
+#include "Splash.h"
+#include "TipDialog.h"
 #include "WorkingFolder.h"
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MessageBox.h"
+#include "platform/Tray.h"
 #include "platform/WindowChannel.h"
 
 namespace vexlo::shell {
@@ -33,7 +38,9 @@ CExSetupApp::CExSetupApp() = default;
 CExSetupApp::~CExSetupApp() {
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
+    alarms_.reset();
     view_.reset();
+    mainFrame_.reset();  // the tray icon goes with the frame
     if (frame_) gtk_widget_destroy(GTK_WIDGET(frame_));
     controllers_.reset();  // last, as static destruction would
 }
@@ -128,10 +135,22 @@ bool CExSetupApp::CreateMainWindow(bool startHidden) {
     gtk_window_set_default_size(frame_, 600, 575);
     gtk_window_move(frame_, 0, 0);
     platform::SetMainWindow(frame_);
+    // The frame with its tray icon, then the view with its meal alarms.
+    mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
+    ShowSplash();
     view_ = std::make_unique<CExSetupView>();
+    view_->SetTipDialog([] { ShowTipDialog(); });
     gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
+    alarms_ = std::make_unique<CMealAlarms>();
+    alarms_->SetBeforeDialog([this](const std::string& text) {
+        if (mainFrame_->IsShown()) gtk_window_present(frame_);
+        else platform::ShowDesktopNotification("Meal Alarm", text);
+    });
+    mainFrame_->SetAlarms(alarms_.get());
+    view_->SetDataChangedHook([this] { alarms_->ScheduleNextAlarm(); });
+    // The close button only hides the program; the tray's Exit ends it.
     g_signal_connect(frame_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer app) -> gboolean {
-                         static_cast<CExSetupApp*>(app)->Exit();
+                         static_cast<CExSetupApp*>(app)->mainFrame_->OnClose();
                          return TRUE;
                      }),
                      this);
@@ -212,6 +231,8 @@ long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
 
 int CExSetupApp::TakeScreenshot(const std::string& file, const std::string& page) {
     CreateMainWindow(false);
+    // The picture is of the page: no tip of the day waits for an answer.
+    view_->SetTipDialog({});
     gtk_window_unmaximize(frame_);
     gtk_window_resize(frame_, 1280, 900);
     view_->LoadFromResource(page);

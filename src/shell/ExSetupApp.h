@@ -21,6 +21,8 @@ class WindowChannel;
 namespace shell {
 
 class PageControllers;
+class CMainFrame;
+class CMealAlarms;
 
 inline constexpr unsigned kWmCommand = 0x0111;
 inline constexpr unsigned long kExitCommand = 32772;
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] CExSetupView* View() const { return view_.get(); }
     [[nodiscard]] GtkWindow* Frame() const { return frame_; }
     [[nodiscard]] bool ExitRequested() const { return exitRequested_; }
+    [[nodiscard]] CMainFrame* MainFrame() const { return mainFrame_.get(); }
+    [[nodiscard]] CMealAlarms* Alarms() const { return alarms_.get(); }
 
     // Brings the window forward: restored, shown maximised when hidden, on top,
     // with an open dialog of its own in front.
@@ -59,7 +63,9 @@ private:
     int TakeScreenshot(const std::string& file, const std::string& page);
 
     GtkWindow* frame_ = nullptr;
+    std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<CExSetupView> view_;
+    std::unique_ptr<CMealAlarms> alarms_;
     std::unique_ptr<platform::WindowChannel> channel_;
     std::unique_ptr<PageControllers> controllers_;
     unsigned channelSource_ = 0;

@@ -1,6 +1,10 @@
 #include "PageControllers.h"
 
 #include "controllers/cycles/NewCycle.h"
+#include "controllers/logs/DailyAerobicsDB.h"
+#include "controllers/logs/DailyLowerBodyDB.h"
+#include "controllers/logs/DailyMealsDB.h"
+#include "controllers/logs/DailyUpperBodyDB.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -26,6 +30,10 @@ PageControllers::PageControllers() {
     Add<CExSetupDb>("ExSetup");
     Add<CUserDB>("UserSetup");
     Add<CMealsDB>("MealSetup");
+    Add<CDailyMealsDB>("DailyMealSheet");
+    Add<CDailyAerobicsDB>("DailyAeroSheet");
+    Add<CDailyUpperBodyDB>("DailyExec1Sheet");
+    Add<CDailyLowerBodyDB>("DailyExec2Sheet");
     Add<CNewCycle>("NewCycle");
 }
 

@@ -23,11 +23,13 @@
 #include "data/QuenbyDB.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
+#include "platform/Dialogs.h"
 #include "platform/MainWindow.h"
-#include "platform/ModalDialog.h"
+#include "platform/Sound.h"
 #include "platform/Registry.h"
 #include "platform/WindowChannel.h"
 #include "shell/ExSetupApp.h"
+#include "shell/MainFrame.h"
 #include "shell/WorkingFolder.h"
 #include "support/PageDriver.h"
 
@@ -45,9 +47,13 @@ struct StepFailure {
     std::string what;
 };
 
-[[noreturn]] void Fail(const std::string& what) { throw StepFailure{what}; }
+// A step that failed inside a modal dialog's wait, with its line.
+struct NestedFailure {
+    int line = 0;
+    std::string what;
+};
 
-bool YesNo(const std::string& word);
+[[noreturn]] void Fail(const std::string& what) { throw StepFailure{what}; }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
@@ -85,20 +91,26 @@ class Scenario {
 public:
     Scenario(fs::path root, fs::path invokedFrom)
         : root_(std::move(root)), work_(root_ / "work"), invokedFrom_(std::move(invokedFrom)) {
-        platform::SetModalDialogHook(
-            [this](GtkWidget* dialog, const std::function<bool()>& isOpen) { DriveDialog(dialog, isOpen); });
+        // Tones are counted, not played.
+        platform::SetSoundOutput(false);
+        beepsSeen_ = platform::TonesPlayed();
+        // While a dialog of the program waits for its answer, the next steps
+        // run inside that wait, as a person acts on the open dialog while the
+        // program keeps running.
+        platform::SetDialogHook([this](GtkWindow* dialog) { RunWhileDialogOpen(dialog); });
     }
 
+    // Runs the steps in order; a failure names its line.
+    void RunAll(const std::vector<Step>& steps, const std::function<void(int)>& beforeStep);
     void Run(const Step& step);
-    // Runs the steps in order; the steps after one that opens a modal dialog
-    // run inside that dialog's loop until it closes.
-    void RunAll(const std::vector<Step>& steps, const std::function<void(int line)>& beforeStep);
-    [[nodiscard]] int Line() const { return line_; }
     void Finish() {
         if (recorder_) CheckUnanswered();
     }
     ~Scenario() {
-        platform::SetModalDialogHook(nullptr);
+        platform::SetDialogHook({});
+        // Dialogs still open when the steps ran out are closed, so that the
+        // program's waits end.
+        for (GtkWindow* dialog : platform::OpenDialogs()) platform::CloseDialog(dialog);
         driver_.reset();
         app_.reset();
         recorder_.reset();
@@ -114,14 +126,6 @@ private:
         if (ended_) Fail("the program has ended; start it again with start");
         Start({});
     }
-    // Waits until the page's handlers have finished, unless a step runs
-    // inside a modal dialog (its handler is still running).
-    void Settle() {
-        if (driver_ && dialogDepth_ == 0) driver_->WaitIdle();
-    }
-    void RunNext();
-    void DriveDialog(GtkWidget* dialog, const std::function<bool()>& isOpen);
-    GtkWidget* OpenDialog();
     // After a request to end the program: waits until it has ended (its leave
     // path answered), then lets it go as its process would.
     bool WaitForEnd(GtkWindow* window);
@@ -174,6 +178,10 @@ private:
     void Advance(const Step&);
     void Restart(const Step&);
     void CloseWindow(const Step&);
+    void ExpectWindow(const Step&);
+    void Tray(const Step&);
+    void TrayChoose(const Step&);
+    void ExpectTrayItem(const Step&);
     void ExpectDialog(const Step&);
     void ExpectNoDialog(const Step&);
     void ExpectDialogText(const Step&);
@@ -181,16 +189,31 @@ private:
     void ExpectDialogEnabled(const Step&);
     void DialogClick(const Step&);
     void DialogClose(const Step&);
+    void ExpectBeeps(const Step&);
     void HandheldUsers(const Step&);
     void ExpectInstallQueue(const Step&);
     void HandheldSync(const Step&);
 
+    void RunWhileDialogOpen(GtkWindow* dialog);
+    void RunCounted(const Step& step);
+    // Lets every pending handler of the program run.
+    void Settle();
+    // Waits until the page host has handled everything; while a dialog of the
+    // program is open the page host waits for it, so there is nothing to wait for.
+    bool WaitIdle() {
+        if (!driver_ || !platform::OpenDialogs().empty()) return true;
+        return driver_->WaitIdle();
+    }
+    GtkWindow* TopDialog();
+    shell::CMainFrame& Frame();
+
     const std::vector<Step>* steps_ = nullptr;
     size_t next_ = 0;
-    int line_ = 0;
     std::function<void(int)> beforeStep_;
-    int dialogDepth_ = 0;
-    std::optional<std::pair<int, std::string>> dialogFailure_;  // a step inside a dialog failed
+    std::optional<NestedFailure> nestedFailure_;
+    long beepsSeen_ = 0;
+    bool trayMenuOpened_ = false;
+    long dialogsRun_ = 0;  // dialogs whose wait ran steps
 
     fs::path root_, work_;
     fs::path invokedFrom_;  // the runner's folder: screenshots go there
@@ -237,6 +260,11 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-registry", &Scenario::ExpectRegistry},
         {"advance", &Scenario::Advance},
         {"restart", &Scenario::Restart},
+        {"close-window", &Scenario::CloseWindow},
+        {"expect-window", &Scenario::ExpectWindow},
+        {"tray", &Scenario::Tray},
+        {"tray-choose", &Scenario::TrayChoose},
+        {"expect-tray-item", &Scenario::ExpectTrayItem},
         {"expect-dialog", &Scenario::ExpectDialog},
         {"expect-no-dialog", &Scenario::ExpectNoDialog},
         {"expect-dialog-text", &Scenario::ExpectDialogText},
@@ -247,7 +275,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"handheld-users", &Scenario::HandheldUsers},
         {"expect-install-queue", &Scenario::ExpectInstallQueue},
         {"handheld-sync", &Scenario::HandheldSync},
-        {"close-window", &Scenario::CloseWindow},
+        {"expect-beeps", &Scenario::ExpectBeeps},
     };
     return handlers;
 }
@@ -257,174 +285,87 @@ void Scenario::Run(const Step& step) {
     const auto it = handlers.find(step.verb);
     if (it == handlers.end()) Fail("unsupported verb " + step.verb);
     (this->*(it->second))(step);
-    if (dialogFailure_ && dialogDepth_ == 0) {
-        // A step run inside a dialog this step opened failed: report it there.
-        const auto failure = *dialogFailure_;
-        dialogFailure_.reset();
-        line_ = failure.first;
-        Fail(failure.second);
-    }
 }
 
-void Scenario::RunNext() {
-    const Step& step = (*steps_)[next_++];
-    line_ = step.line;
-    if (beforeStep_) beforeStep_(line_);
+void Scenario::RunCounted(const Step& step) {
+    if (beforeStep_) beforeStep_(step.line);
     Run(step);
 }
 
-void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(int line)>& beforeStep) {
+void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(int)>& beforeStep) {
     steps_ = &steps;
-    next_ = 0;
     beforeStep_ = beforeStep;
-    while (next_ < steps.size()) RunNext();
-}
-
-namespace {
-std::string FoldSpace(const std::string& text) {
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = !out.empty();
-            continue;
+    while (next_ < steps.size()) {
+        const Step& step = steps[next_++];
+        try {
+            RunCounted(step);
+        } catch (const StepFailure& failure) {
+            throw NestedFailure{step.line, failure.what};
+        } catch (const std::exception& e) {
+            throw NestedFailure{step.line, e.what()};
         }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
+        if (nestedFailure_) throw *nestedFailure_;
     }
-    return out;
-}
-}  // namespace
-
-void Scenario::DriveDialog(GtkWidget* dialog, const std::function<bool()>& isOpen) {
-    // The dialog's handler is waiting for the dialog: the next steps act on it.
-    ++dialogDepth_;
     try {
-        while (isOpen() && !dialogFailure_) {
-            if (!steps_ || next_ >= steps_->size())
-                Fail("the dialog " + Quote(platform::DialogTitle(dialog)) + " was left open");
-            RunNext();
-        }
+        Finish();
     } catch (const StepFailure& failure) {
-        if (!dialogFailure_) dialogFailure_ = {line_, failure.what};
-    } catch (const std::exception& e) {
-        if (!dialogFailure_) dialogFailure_ = {line_, e.what()};
+        throw NestedFailure{steps.empty() ? 0 : steps.back().line, failure.what};
     }
-    // A failed scenario does not leave the program waiting for the dialog.
-    if (dialogFailure_ && isOpen()) platform::CloseDialog(dialog);
-    --dialogDepth_;
 }
 
-GtkWidget* Scenario::OpenDialog() {
-    platform::ProcessPendingEvents();
-    GtkWidget* dialog = platform::TopmostDialog();
-    if (!dialog) Fail("no dialog is open");
-    return dialog;
-}
-
-void Scenario::ExpectDialog(const Step& s) {
-    Require(s, 1);
-    GtkWidget* dialog = platform::TopmostDialog();
-    if (!dialog) Fail("expected the dialog " + Quote(s.args[0]) + ", no dialog is open");
-    const std::string title = platform::DialogTitle(dialog);
-    if (title != s.args[0]) Fail("expected the dialog " + Quote(s.args[0]) + ", saw " + Quote(title));
-}
-
-void Scenario::ExpectNoDialog(const Step&) {
-    platform::ProcessPendingEvents();
-    if (GtkWidget* dialog = platform::TopmostDialog())
-        Fail("expected no dialog, saw " + Quote(platform::DialogTitle(dialog)));
-}
-
-void Scenario::ExpectDialogText(const Step& s) {
-    Require(s, 1);
-    GtkWidget* dialog = OpenDialog();
-    const std::string wanted = FoldSpace(s.args[0]);
-    std::string seen;
-    for (const std::string& text : platform::DialogTexts(dialog)) {
-        if (FoldSpace(text) == wanted) return;
-        seen += (seen.empty() ? "" : " | ") + FoldSpace(text);
+void Scenario::RunWhileDialogOpen(GtkWindow* dialog) {
+    ++dialogsRun_;
+    // Failures cannot cross the program's windowing code: they are kept and
+    // reported once the step that opened the dialog returns.
+    while (steps_ && !nestedFailure_ && next_ < steps_->size() && platform::IsDialogOpen(dialog)) {
+        const Step& step = (*steps_)[next_++];
+        try {
+            RunCounted(step);
+        } catch (const StepFailure& failure) {
+            nestedFailure_ = NestedFailure{step.line, failure.what};
+        } catch (const std::exception& e) {
+            nestedFailure_ = NestedFailure{step.line, e.what()};
+        }
     }
-    Fail("expected the dialog to show " + Quote(wanted) + ", it shows " + Quote(seen));
+    if (platform::IsDialogOpen(dialog)) platform::CloseDialog(dialog);
 }
 
-void Scenario::ExpectDialogList(const Step& s) {
-    Require(s, 1);
-    GtkWidget* dialog = OpenDialog();
-    std::string seen;
-    const auto lines = platform::DialogListLines(dialog);
-    for (size_t i = 0; i < lines.size(); ++i) seen += (i ? "|" : "") + lines[i];
-    if (seen != s.args[0]) Fail("expected the list " + Quote(s.args[0]) + ", saw " + Quote(seen));
+void Scenario::Settle() {
+    for (int i = 0; i < 50 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+    WaitIdle();
 }
 
-void Scenario::ExpectDialogEnabled(const Step& s) {
-    Require(s, 2);
-    GtkWidget* button = platform::DialogButton(OpenDialog(), s.args[0]);
-    if (!button) Fail("the dialog has no button or check box " + Quote(s.args[0]));
-    const bool enabled = gtk_widget_is_sensitive(button);
-    if (enabled != YesNo(s.args[1]))
-        Fail("expected " + Quote(s.args[0]) + (YesNo(s.args[1]) ? " enabled" : " disabled") + ", saw it " +
-             (enabled ? "enabled" : "disabled"));
+GtkWindow* Scenario::TopDialog() {
+    const auto open = platform::OpenDialogs();
+    return open.empty() ? nullptr : open.back();
 }
 
-void Scenario::DialogClick(const Step& s) {
-    Require(s, 1);
-    GtkWidget* button = platform::DialogButton(OpenDialog(), s.args[0]);
-    if (!button) Fail("the dialog has no button or check box " + Quote(s.args[0]));
-    if (!platform::ClickDialogButton(button)) Fail(Quote(s.args[0]) + " is disabled");
-}
-
-void Scenario::DialogClose(const Step&) { platform::CloseDialog(OpenDialog()); }
-
-void Scenario::HandheldUsers(const Step& s) {
-    Require(s, 1);
-    std::vector<std::string> users;
-    for (size_t start = 0; !s.args[0].empty() && start <= s.args[0].size();) {
-        const size_t bar = std::min(s.args[0].find('|', start), s.args[0].size());
-        users.push_back(s.args[0].substr(start, bar - start));
-        start = bar + 1;
-    }
-    if (!handheldsim::WriteUsers(handheldsim::Home(), users)) Fail("cannot write the handheld users");
-}
-
-void Scenario::ExpectInstallQueue(const Step& s) {
-    Require(s, 2);
-    Settle();
-    const fs::path queued = handheldsim::Home() / "install" / handheldsim::UserFolderName(s.args[0]) / s.args[1];
-    if (!fs::is_regular_file(queued))
-        Fail("expected " + s.args[1] + " queued for " + Quote(s.args[0]) + ", it is not");
-}
-
-void Scenario::HandheldSync(const Step&) {
+shell::CMainFrame& Scenario::Frame() {
     EnsureStarted();
-    const fs::path home = handheldsim::Home();
-    if (!handheldsim::ManagerRunning(home)) Fail("the HotSync manager does not run");
-    const auto count = [&home] {
-        long n = 0;
-        std::ifstream(home / "HotSync.synced") >> n;
-        return n;
-    };
-    const long before = count();
-    std::ofstream(home / "HotSync.sync").put('\n');
-    // The manager notifies the program, which must keep answering meanwhile.
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (count() == before) {
-        if (g_get_monotonic_time() > deadline) Fail("the synchronisation did not finish within 10 seconds");
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-    }
-    Settle();
-    CheckUnanswered();
+    if (!app_->MainFrame()) Fail("the program has no main window");
+    return *app_->MainFrame();
 }
 
-void Scenario::Start(const Step&) {
+void Scenario::Start(const Step& s) {
     if (app_) Fail("the program is already running");
     ended_ = false;
+    // Arguments, as on the command line ("start -ShellMin").
+    std::vector<std::string> words = {"vexlo"};
+    words.insert(words.end(), s.args.begin(), s.args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    const auto commandLine = platform::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     app_ = std::make_unique<shell::CExSetupApp>();
-    const int status = app_->Start(platform::CommandLine{});
+    const int status = app_->Start(commandLine);
     if (status != shell::CExSetupApp::kRunning) Fail("the program did not start (status " + std::to_string(status) + ")");
     driver_ = std::make_unique<testing::PageDriver>(*app_->View());
-    if (!driver_->WaitIdle()) Fail("the start page was not shown within 10 seconds");
+    // Time spent on a dialog shown at start-up (the tip) does not count.
+    bool shown = false;
+    for (long dialogs = -1; !shown && dialogs != dialogsRun_;) {
+        dialogs = dialogsRun_;
+        shown = WaitIdle();
+    }
+    if (!shown) Fail("the start page was not shown within 10 seconds");
     CheckUnanswered();
 }
 
@@ -435,6 +376,11 @@ void Scenario::Clock(const Step& s) {
     if (!date || std::sscanf(s.args[1].c_str(), "%d:%d:%d", &h, &m, &sec) < 2 || h > 23 || m > 59 || sec > 59)
         Fail("clock needs YYYY-MM-DD HH:MM[:SS]");
     ProgramClock::Set({*date, {h, m, sec}});
+    // A running program hears that the clock was set, as from the system.
+    if (app_ && app_->MainFrame()) {
+        app_->MainFrame()->OnTimeChange();
+        Settle();
+    }
 }
 
 std::vector<std::vector<std::string>> Scenario::Sql(const fs::path& database, const std::string& statement) {
@@ -526,7 +472,7 @@ void Scenario::ExpectMessage(const Step& s) {
     }
     if (args.size() < 2) Fail("expect-message needs an icon and a text");
     if (!ended_) EnsureStarted();  // the boxes shown before the program ended stay to be checked
-    Settle();
+    WaitIdle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
     const std::string seenIcon = IconName(box->Icon());
@@ -536,7 +482,7 @@ void Scenario::ExpectMessage(const Step& s) {
 }
 
 void Scenario::ExpectNoMessage(const Step&) {
-    Settle();
+    WaitIdle();
     if (const auto box = recorder_->Next()) Fail("expected no message, saw " + Quote(box->text));
 }
 
@@ -571,11 +517,13 @@ void Scenario::ExpectSelected(const Step& s) {
     if (*v != s.args[1]) Fail("expected " + s.args[1] + " selected in " + s.args[0] + ", saw " + Quote(*v));
 }
 
+namespace {
 bool YesNo(const std::string& word) {
     if (EqualsNoCase(word, "yes")) return true;
     if (EqualsNoCase(word, "no")) return false;
     Fail("expected yes or no, not " + word);
 }
+}  // namespace
 
 void Scenario::ExpectEnabled(const Step& s) {
     Require(s, 2);
@@ -616,14 +564,14 @@ std::string JoinRows(const std::vector<std::vector<std::string>>& rows) {
 
 void Scenario::ExpectSql(const Step& s) {
     Require(s, 2);
-    Settle();
+    WaitIdle();
     const std::string seen = JoinRows(Sql(work_ / "res" / "KorvaneDB.mdb", s.args[0]));
     if (seen != s.args[1]) Fail("expected " + Quote(s.args[1]) + " from " + Quote(s.args[0]) + ", saw " + Quote(seen));
 }
 
 void Scenario::ExpectSqlOn(const Step& s) {
     Require(s, 3);
-    Settle();
+    WaitIdle();
     const std::string seen = JoinRows(Sql(work_ / s.args[0], s.args[1]));
     if (seen != s.args[2]) Fail("expected " + Quote(s.args[2]) + " from " + Quote(s.args[1]) + ", saw " + Quote(seen));
 }
@@ -631,14 +579,14 @@ void Scenario::ExpectSqlOn(const Step& s) {
 void Scenario::ExpectTitle(const Step& s) {
     Require(s, 1);
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     const std::string seen = platform::MainWindowTitle();
     if (seen != s.args[0]) Fail("expected the title " + Quote(s.args[0]) + ", saw " + Quote(seen));
 }
 
 void Scenario::ExpectFile(const Step& s) {
     Require(s, 2);
-    Settle();
+    WaitIdle();
     const bool exists = fs::exists(work_ / s.args[0]);
     if (exists != YesNo(s.args[1]))
         Fail("expected " + s.args[0] + (exists ? " not to exist" : " to exist") + ", it " +
@@ -656,8 +604,11 @@ void Scenario::Wait(const Step& s) {
 void Scenario::Screenshot(const Step& s) {
     Require(s, 1);
     EnsureStarted();
-    driver_->WaitIdle();
-    GtkWidget* widget = GTK_WIDGET(app_->Frame());
+    WaitIdle();
+    // The open dialog when there is one, else the main window.
+    GtkWindow* dialog = TopDialog();
+    GtkWidget* widget = GTK_WIDGET(dialog ? dialog : app_->Frame());
+    for (int i = 0; i < 20 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window) Fail("the main window is not shown");
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
@@ -680,7 +631,7 @@ void Scenario::Message(const Step& s) {
     WhileLoopRuns([&] { result = platform::SendMessage(platform::kMainWindowClass, msg, wParam, lParam); });
     if (result.status != platform::SendStatus::Ok) Fail("the program did not answer the message");
     reply_ = result.reply;
-    driver_->WaitIdle();
+    WaitIdle();
     // The Exit command ends the program once the reply is on its way.
     if (msg == shell::kWmCommand && wParam == shell::kExitCommand) {
         if (!WaitForEnd(nullptr)) Fail("the program did not end after the Exit command");
@@ -715,12 +666,12 @@ void Scenario::SecondStart(const Step& s) {
     });
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Fail("the second start did not end normally (status " + std::to_string(status) + ")");
-    driver_->WaitIdle();
+    WaitIdle();
 }
 
 void Scenario::ExpectRegistry(const Step& s) {
     Require(s, 3);
-    Settle();
+    WaitIdle();
     const auto& registry = platform::Registry::Current();
     std::optional<std::string> seen = registry.ReadString(s.args[0], s.args[1]);
     if (!seen)
@@ -742,7 +693,7 @@ void Scenario::Advance(const Step& s) {
     const auto unit = kUnits.find(text.substr(used));
     if (amount < 0 || unit == kUnits.end()) Fail("advance needs a duration such as 90s, 5m, 2h or 1d");
     platform::Timers::Advance(std::chrono::seconds(amount * unit->second));
-    if (driver_) driver_->WaitIdle();
+    WaitIdle();
     if (recorder_) CheckUnanswered();
 }
 
@@ -767,7 +718,7 @@ void Scenario::EndProgram() {
 
 void Scenario::Restart(const Step&) {
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     // As the tray's Exit: the page shown is left first, then the program ends;
     // then a new start on the same working folder and settings.
     app_->Exit();
@@ -779,7 +730,7 @@ void Scenario::Restart(const Step&) {
 
 void Scenario::CloseWindow(const Step&) {
     EnsureStarted();
-    driver_->WaitIdle();
+    WaitIdle();
     GtkWindow* frame = app_->Frame();
     if (!frame || !gtk_widget_get_visible(GTK_WIDGET(frame))) Fail("the main window is not shown");
     // As the window's close button: the window manager asks the window to close.
@@ -788,6 +739,224 @@ void Scenario::CloseWindow(const Step&) {
     CheckUnanswered();
     if (ended) EndProgram();
     else if (gtk_widget_get_visible(GTK_WIDGET(frame))) Fail("the main window did not close");
+}
+
+namespace {
+std::string Fold(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+const shell::TrayMenuItem* FindTrayItem(const std::vector<shell::TrayMenuItem>& menu, const std::string& path) {
+    const auto slash = path.find('/');
+    const std::string part = platform::WithoutMnemonics(path.substr(0, slash));
+    for (const auto& item : menu) {
+        if (item.command == 0 && item.submenu.empty()) continue;
+        if (platform::WithoutMnemonics(item.text) != part) continue;
+        if (slash == std::string::npos) return &item;
+        return FindTrayItem(item.submenu, path.substr(slash + 1));
+    }
+    return nullptr;
+}
+}  // namespace
+
+void Scenario::ExpectWindow(const Step& s) {
+    Require(s, 1);
+    EnsureStarted();
+    Settle();
+    GtkWindow* frame = app_->Frame();
+    const bool visible = frame && gtk_widget_get_visible(GTK_WIDGET(frame));
+    const bool maximised = visible && gtk_window_is_maximized(frame);
+    const std::string seen = !visible ? "hidden" : maximised ? "maximised" : "visible";
+    const std::string& want = s.args[0];
+    const bool ok = want == "hidden" ? !visible : want == "visible" ? visible : want == "maximised" && maximised;
+    if (want != "hidden" && want != "visible" && want != "maximised")
+        Fail("expect-window needs visible, hidden or maximised");
+    if (!ok) Fail("expected the main window " + want + ", it is " + seen);
+}
+
+void Scenario::Tray(const Step& s) {
+    Require(s, 1);
+    auto& frame = Frame();
+    if (EqualsNoCase(s.args[0], "left")) {
+        frame.OnTrayButton(platform::TrayButton::Left);
+    } else if (EqualsNoCase(s.args[0], "right")) {
+        frame.OnTrayButton(platform::TrayButton::Right);
+        trayMenuOpened_ = frame.OpenMenu() != nullptr;
+    } else {
+        Fail("tray needs left or right");
+    }
+    Settle();
+}
+
+void Scenario::TrayChoose(const Step& s) {
+    Require(s, 1);
+    auto& frame = Frame();
+    if (!trayMenuOpened_) Fail("the tray menu is not open (tray right opens it)");
+    trayMenuOpened_ = false;
+    if (!frame.ChooseTrayItem(s.args[0])) Fail("the tray menu has no enabled entry " + Quote(s.args[0]));
+    Settle();
+    if (app_->ExitRequested() || platform::WithoutMnemonics(s.args[0]) == "Exit") {
+        if (!WaitForEnd(nullptr)) Fail("the program did not end after Exit");
+        CheckUnanswered();
+        EndProgram();
+        return;
+    }
+    CheckUnanswered();
+}
+
+void Scenario::ExpectTrayItem(const Step& s) {
+    Require(s, 2);
+    auto& frame = Frame();
+    Settle();
+    const auto menu = frame.TrayMenu();
+    const auto* item = FindTrayItem(menu, s.args[0]);
+    if (!item) Fail("the tray menu has no entry " + Quote(s.args[0]));
+    for (size_t i = 1; i < s.args.size(); ++i) {
+        const auto eq = s.args[i].find('=');
+        if (eq == std::string::npos) Fail("expected enabled=yes|no or checked=yes|no, not " + s.args[i]);
+        const std::string what = s.args[i].substr(0, eq);
+        const bool want = YesNo(s.args[i].substr(eq + 1));
+        bool seen;
+        if (what == "enabled") seen = item->enabled;
+        else if (what == "checked") seen = item->checkable && item->checked;
+        else Fail("expected enabled= or checked=, not " + what);
+        if (seen != want)
+            Fail("expected " + Quote(s.args[0]) + " " + what + "=" + (want ? "yes" : "no") + ", saw " + what + "=" +
+                 (seen ? "yes" : "no"));
+    }
+}
+
+void Scenario::ExpectDialog(const Step& s) {
+    Require(s, 1);
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("expected the dialog " + Quote(s.args[0]) + ", no dialog is open");
+    const std::string title = platform::ReadDialog(dialog).title;
+    if (title != s.args[0]) Fail("expected the dialog " + Quote(s.args[0]) + ", saw " + Quote(title));
+}
+
+void Scenario::ExpectNoDialog(const Step&) {
+    Settle();
+    if (GtkWindow* dialog = TopDialog())
+        Fail("expected no dialog, saw " + Quote(platform::ReadDialog(dialog).title));
+}
+
+void Scenario::ExpectDialogText(const Step& s) {
+    Require(s, 1);
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    const auto content = platform::ReadDialog(dialog);
+    const std::string want = Fold(s.args[0]);
+    std::string seen;
+    for (const auto* texts : {&content.texts, &content.listLines})
+        for (const auto& text : *texts) {
+            if (Fold(text) == want) return;
+            seen += (seen.empty() ? "" : ", ") + Quote(Fold(text));
+        }
+    Fail("expected the dialog to show " + Quote(want) + ", it shows " + seen);
+}
+
+void Scenario::ExpectDialogList(const Step& s) {
+    Require(s, 1);
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    std::string seen;
+    const auto lines = platform::ReadDialog(dialog).listLines;
+    for (size_t i = 0; i < lines.size(); ++i) seen += (i ? "|" : "") + lines[i];
+    if (seen != s.args[0]) Fail("expected the list " + Quote(s.args[0]) + ", saw " + Quote(seen));
+}
+
+void Scenario::ExpectDialogEnabled(const Step& s) {
+    Require(s, 2);
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    const std::string label = platform::WithoutMnemonics(s.args[0]);
+    for (const auto& control : platform::ReadDialog(dialog).controls) {
+        if (control.label != label) continue;
+        if (control.enabled != YesNo(s.args[1]))
+            Fail("expected " + Quote(label) + (YesNo(s.args[1]) ? " enabled" : " disabled") + ", saw it " +
+                 (control.enabled ? "enabled" : "disabled"));
+        return;
+    }
+    Fail("the dialog has no button or check box " + Quote(label));
+}
+
+void Scenario::DialogClick(const Step& s) {
+    Require(s, 1);
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    if (!platform::PressDialogControl(dialog, s.args[0]))
+        Fail("the dialog has no enabled button or check box " + Quote(platform::WithoutMnemonics(s.args[0])));
+    Settle();
+    CheckUnanswered();
+}
+
+void Scenario::DialogClose(const Step&) {
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    platform::CloseDialog(dialog);
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (platform::IsDialogOpen(dialog) && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    if (platform::IsDialogOpen(dialog)) Fail("the dialog did not close");
+}
+
+void Scenario::HandheldUsers(const Step& s) {
+    Require(s, 1);
+    std::vector<std::string> users;
+    for (size_t start = 0; !s.args[0].empty() && start <= s.args[0].size();) {
+        const size_t bar = std::min(s.args[0].find('|', start), s.args[0].size());
+        users.push_back(s.args[0].substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (!handheldsim::WriteUsers(handheldsim::Home(), users)) Fail("cannot write the handheld users");
+}
+
+void Scenario::ExpectInstallQueue(const Step& s) {
+    Require(s, 2);
+    WaitIdle();
+    const fs::path queued = handheldsim::Home() / "install" / handheldsim::UserFolderName(s.args[0]) / s.args[1];
+    if (!fs::is_regular_file(queued))
+        Fail("expected " + s.args[1] + " queued for " + Quote(s.args[0]) + ", it is not");
+}
+
+void Scenario::HandheldSync(const Step&) {
+    EnsureStarted();
+    const fs::path home = handheldsim::Home();
+    if (!handheldsim::ManagerRunning(home)) Fail("the HotSync manager does not run");
+    const auto count = [&home] {
+        long n = 0;
+        std::ifstream(home / "HotSync.synced") >> n;
+        return n;
+    };
+    const long before = count();
+    std::ofstream(home / "HotSync.sync").put('\n');
+    // The manager notifies the program, which must keep answering meanwhile.
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (count() == before) {
+        if (g_get_monotonic_time() > deadline) Fail("the synchronisation did not finish within 10 seconds");
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    Settle();
+    CheckUnanswered();
+}
+
+void Scenario::ExpectBeeps(const Step& s) {
+    Require(s, 1);
+    const long played = platform::TonesPlayed();
+    const long seen = played - beepsSeen_;
+    beepsSeen_ = played;
+    if (seen != std::stol(s.args[0])) Fail("expected " + s.args[0] + " tones, heard " + std::to_string(seen));
 }
 
 // A fresh working folder, settings file, ODBC configuration and channel folder.
@@ -841,11 +1010,8 @@ std::string RunScenarioFile(const std::string& file, const std::function<void(in
         Scenario scenario(root, invokedFrom);
         try {
             scenario.RunAll(parsed.steps, beforeStep);
-            scenario.Finish();
-        } catch (const StepFailure& failure) {
-            result = "FAIL " + file + ":" + std::to_string(scenario.Line()) + ": " + failure.what;
-        } catch (const std::exception& e) {
-            result = "FAIL " + file + ":" + std::to_string(scenario.Line()) + ": " + e.what();
+        } catch (const NestedFailure& failure) {
+            result = "FAIL " + file + ":" + std::to_string(failure.line) + ": " + failure.what;
         }
     }
     std::error_code ec;

@@ -1,0 +1,193 @@
+#include "Tray.h"
+
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+
+#include "Text.h"
+
+namespace vexlo::platform {
+
+namespace {
+// The icon: a green disc with a white "V", drawn here.
+GdkPixbuf* DrawIcon(int size) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_arc(cr, size / 2.0, size / 2.0, size / 2.0 - 1, 0, 2 * G_PI);
+    cairo_set_source_rgb(cr, 0.13, 0.55, 0.27);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, size / 9.0);
+    cairo_move_to(cr, size * 0.28, size * 0.28);
+    cairo_line_to(cr, size * 0.5, size * 0.74);
+    cairo_line_to(cr, size * 0.72, size * 0.28);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+    cairo_surface_destroy(surface);
+    return pixbuf;
+}
+
+std::string IconFile() {
+    const std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / "vexlo";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const auto file = dir / "vexlo-tray.png";
+    if (GdkPixbuf* icon = DrawIcon(64)) {
+        gdk_pixbuf_save(icon, file.c_str(), "png", nullptr, nullptr);
+        g_object_unref(icon);
+    }
+    return file.string();
+}
+// The session bus, when there is one; never starts a bus of its own.
+GDBusConnection* SessionBus() {
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) {
+        const auto socket = std::filesystem::path(g_get_user_runtime_dir()) / "bus";
+        std::error_code ec;
+        if (!std::filesystem::exists(socket, ec)) return nullptr;
+    }
+    return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+}
+}  // namespace
+
+bool HasStatusNotifierHost() {
+    GDBusConnection* bus = SessionBus();
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+    bool registered = false;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        registered = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return registered;
+}
+
+TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> onPress)
+    : onPress_(std::move(onPress)) {
+    const std::string tip = CutCharacters(ValidUtf8(tooltip), 63);
+    if (HasStatusNotifierHost()) {
+        AppIndicator* indicator =
+            app_indicator_new("vexlo", IconFile().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        app_indicator_set_title(indicator, tip.c_str());
+        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+        indicator_ = indicator;
+        return;
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GdkPixbuf* pixbuf = DrawIcon(32);
+    GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    gtk_status_icon_set_tooltip_text(icon, tip.c_str());
+    gtk_status_icon_set_title(icon, tip.c_str());
+    g_signal_connect(icon, "button-press-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* e, gpointer self) -> gboolean {
+                         auto* tray = static_cast<TrayIcon*>(self);
+                         if (e->type != GDK_BUTTON_PRESS || !tray->onPress_) return FALSE;
+                         if (e->button == 1) tray->onPress_(TrayButton::Left);
+                         else if (e->button == 3) tray->onPress_(TrayButton::Right);
+                         return TRUE;
+                     }),
+                     this);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    statusIcon_ = icon;
+}
+
+TrayIcon::~TrayIcon() {
+    if (indicator_) {
+        app_indicator_set_status(static_cast<AppIndicator*>(indicator_), APP_INDICATOR_STATUS_PASSIVE);
+        g_object_unref(indicator_);
+    }
+    if (statusIcon_) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_status_icon_set_visible(static_cast<GtkStatusIcon*>(statusIcon_), FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        g_object_unref(statusIcon_);
+    }
+    if (menu_) g_object_unref(menu_);
+}
+
+void TrayIcon::ShowMenu(GtkMenu* menu) {
+    if (menu_ && menu_ != menu) g_object_unref(menu_);
+    if (menu_ != menu) menu_ = GTK_MENU(g_object_ref_sink(menu));
+    gtk_widget_show_all(GTK_WIDGET(menu_));
+    if (indicator_) {
+        app_indicator_set_menu(static_cast<AppIndicator*>(indicator_), menu_);
+        return;
+    }
+    // At the pointer, for the press that asked for it (or, without one, where
+    // the pointer is now).
+    if (GdkEvent* event = gtk_get_current_event()) {
+        gtk_menu_popup_at_pointer(menu_, event);
+        gdk_event_free(event);
+    } else {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_menu_popup(menu_, nullptr, nullptr, nullptr, nullptr, 0, gtk_get_current_event_time());
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+}
+
+void ShowDesktopNotification(const std::string& summary, const std::string& body) {
+    GDBusConnection* bus = SessionBus();
+    if (!bus) return;
+    GVariantBuilder actions, hints;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    const std::string s = ValidUtf8(summary), b = ValidUtf8(body);
+    g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "org.freedesktop.Notifications", "Notify",
+                           g_variant_new("(susssasa{sv}i)", "Vexlo", 0u, "appointment-soon", s.c_str(), b.c_str(),
+                                         &actions, &hints, -1),
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
+namespace {
+struct ClockWatch {
+    int fd = -1;
+    std::function<void()> changed;
+};
+
+void Arm(int fd) {
+    itimerspec spec{};
+    spec.it_value.tv_sec = (time_t{1} << 40);
+    timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+}
+}  // namespace
+
+void WatchSystemClock(std::function<void()> changed) {
+    static ClockWatch* watch = nullptr;
+    if (watch) {
+        watch->changed = std::move(changed);
+        return;
+    }
+    const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) return;
+    watch = new ClockWatch{fd, std::move(changed)};
+    Arm(fd);
+    g_unix_fd_add(fd, G_IO_IN, +[](gint ready, GIOCondition, gpointer data) -> gboolean {
+        std::uint64_t expirations = 0;
+        const ssize_t n = read(ready, &expirations, sizeof expirations);
+        if (n < 0 && errno == ECANCELED) {
+            Arm(ready);
+            auto* w = static_cast<ClockWatch*>(data);
+            if (w->changed) w->changed();
+        }
+        return G_SOURCE_CONTINUE;
+    }, watch);
+}
+
+}  // namespace vexlo::platform
