@@ -76,7 +76,12 @@ std::string MainRegistrationAttributes(const std::filesystem::path& workingFolde
 
 bool RemoveDataSource(const std::string& dsn) {
     SQLSetConfigMode(ODBC_USER_DSN);
-    return SQLRemoveDSNFromIni(dsn.c_str()) != 0;
+    const bool removed = SQLRemoveDSNFromIni(dsn.c_str()) != 0;
+    // The driver manager keeps reading a removed data source from its cache
+    // of the configuration until the next write: removing the section once
+    // more is that write.
+    SQLWritePrivateProfileString(dsn.c_str(), nullptr, nullptr, "ODBC.INI");
+    return removed;
 }
 
 std::filesystem::path DataSourceFile(const std::string& dsn) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "FolderMove.h"
 #include "platform/Registry.h"
 
 namespace vexlo {
@@ -44,7 +45,7 @@ void RestoreNormalModeAtStartup(const fs::path& workingFolder) {
     if (registry.ReadDword(platform::kZeltInfoKey, "IsBkMode").value_or(0) != 1) {
         // A switch to an archive that stopped after setting the working photos
         // aside, before it was recorded: they go back.
-        if (!Exists(images) && fs::is_directory(setAside, ec)) fs::rename(setAside, images, ec);
+        if (!Exists(images) && fs::is_directory(setAside, ec)) MoveFolder(setAside, images, ec);
         return;
     }
 
@@ -55,13 +56,13 @@ void RestoreNormalModeAtStartup(const fs::path& workingFolder) {
         if (Exists(images)) {
             const std::string archive = registry.ReadString(platform::kZeltInfoKey, "UserInfo").value_or("");
             if (!IsPlainFolderName(archive)) ec = std::make_error_code(std::errc::invalid_argument);
-            else fs::rename(images, workingFolder / archive, ec);  // never over a folder that holds files
+            else MoveFolder(images, workingFolder / archive, ec);  // never over an existing folder
             if (ec) {
                 ReportStartupError(kFailed);
                 return;
             }
         }
-        fs::rename(setAside, images, ec);
+        MoveFolder(setAside, images, ec);
         if (ec) {
             // The archive's photos are back under their name; the next start
             // brings the working ones back.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "BackupMode.h"
 #include "DataSource.h"
 #include "NormalModeRestore.h"
 #include "ProcessState.h"
@@ -25,6 +26,10 @@ std::string PrepareFirstConstruction() {
 void CQuenbyDB::PrepareProcess() {
     if (g_processPrepared) return;
     RegisterDataSource(MainRegistrationAttributes(WorkingFolder()));
+    // Backup mode never outlives the process: no data source may still
+    // point at an archive.
+    RemoveDataSource(kBackupDataSource);
+    cycles::RecoverInterruptedView(WorkingFolder());
     RestoreNormalModeAtStartup(WorkingFolder());
     g_processPrepared = true;
 }

@@ -61,7 +61,9 @@ public:
     // --- identifiers and free SQL --------------------------------------------
     std::int16_t NextId() { return session_.NextId(table_); }
     bool Execute(std::string_view sql, const std::vector<Value>& params = {}) { return session_.Execute(sql, params); }
-    void Reconnect();
+    // Connects again to the current data source name (backup mode switches
+    // it); a controller with connections of its own reconnects them too.
+    virtual void Reconnect();
     bool UserExists(std::uint8_t userId) { return session_.UserExists(userId); }
     std::uint8_t SmallestUserId() { return session_.SmallestUserId(); }
     [[nodiscard]] DbSession& Session() { return session_; }

@@ -23,9 +23,30 @@ std::string PlatformLibraryName(std::string_view desktopName) {
     return "lib" + base + ".so";
 }
 
+namespace {
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The file of a library in a folder: the exact name, else a name that differs
+// only in case.
+std::filesystem::path FindLibraryFile(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path exact = folder / name;
+    if (std::filesystem::is_regular_file(exact, ec)) return exact;
+    const std::string wanted = Lower(name);
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        if (Lower(it->path().filename().string()) == wanted) return it->path();
+    return exact;
+}
+}  // namespace
+
 Library::Library(const std::filesystem::path& folder, std::string_view desktopName) {
-    const std::filesystem::path file = folder / PlatformLibraryName(desktopName);
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path file = FindLibraryFile(folder, PlatformLibraryName(desktopName));
+    // A path with a slash: dlopen never searches the system's folders for it.
+    handle_ = dlopen(std::filesystem::absolute(file).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 Library::~Library() {
@@ -34,7 +55,14 @@ Library::~Library() {
 
 void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
+namespace {
+bool g_managerStarts = true;
+}  // namespace
+
+void SetHotSyncManagerStarts(bool enabled) { g_managerStarts = enabled; }
+
 bool StartHotSyncManager(const std::filesystem::path& resFolder) {
+    if (!g_managerStarts) return false;
     const Library condMgr(resFolder, "CondMgr.dll");
     auto* getPath = condMgr.Function<CmGetHotSyncExecPathFn>("CmGetHotSyncExecPath");
     if (!getPath) return false;

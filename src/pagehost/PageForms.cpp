@@ -1,5 +1,7 @@
 #include "PageForms.h"
 
+#include <algorithm>
+
 #include "data/Value.h"
 
 namespace vexlo {
@@ -72,6 +74,13 @@ CQuenbyDB* PageController(const std::string& formId) {
     for (const auto& [id, controller] : Controllers())
         if (EqualsNoCase(id, formId)) return controller;
     return nullptr;
+}
+
+std::vector<CQuenbyDB*> RegisteredPageControllers() {
+    std::vector<CQuenbyDB*> out;
+    for (const auto& [id, controller] : Controllers())
+        if (controller && std::find(out.begin(), out.end(), controller) == out.end()) out.push_back(controller);
+    return out;
 }
 
 }  // namespace vexlo

@@ -22,5 +22,7 @@ const std::map<std::string, std::vector<std::string>>& WatchedSelects();
 // The controller serving a form; controllers register at construction time.
 void RegisterPageController(const std::string& formId, CQuenbyDB* controller);
 CQuenbyDB* PageController(const std::string& formId);
+// Every registered controller (once each), for changes that concern them all.
+std::vector<CQuenbyDB*> RegisteredPageControllers();
 
 }  // namespace vexlo

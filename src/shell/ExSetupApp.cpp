@@ -17,6 +17,7 @@
 #include "WorkingFolder.h"
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
+#include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MessageBox.h"
 #include "platform/Tray.h"
@@ -106,6 +107,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
+    // A screenshot run ends at once: it leaves no HotSync manager behind.
+    if (screenshot) handheld::SetHotSyncManagerStarts(false);
     controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())

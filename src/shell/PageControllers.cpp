@@ -1,5 +1,6 @@
 #include "PageControllers.h"
 
+#include "controllers/cycles/NewCycle.h"
 #include "controllers/logs/DailyAerobicsDB.h"
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
@@ -37,6 +38,7 @@ PageControllers::PageControllers() {
     Add<CDailyAerobicsDB>("DailyAeroSheet");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CNewCycle>("NewCycle");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
 }

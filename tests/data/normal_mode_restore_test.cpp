@@ -123,7 +123,9 @@ TEST(NormalModeRestore, AFailedRestoreIsCompletedOnceTheWayIsClear) {
 
     RestoreNormalModeAtStartup(folder);
     EXPECT_EQ(reports, 1);
-    fs::remove(folder / kArchive / "x.jpg");  // the person clears the way
+    // The person clears the way: an empty folder of that name is still in
+    // the way (a move never replaces a folder), so the folder goes.
+    fs::remove_all(folder / kArchive);
     RestoreNormalModeAtStartup(folder);
     SetStartupErrorReporter([](const std::string&) {});
 

@@ -273,9 +273,59 @@ TEST(HandheldSoftware, LibraryNamesMapToThisPlatform) {
     EXPECT_EQ(handheld::PlatformLibraryName("Instaide"), "libInstaide.so");
 }
 
+TEST(HandheldSoftware, TheStandInKeepsUsersQueuesAndConduitsPerPerson) {
+    TestWorkspace ws;
+    const auto home = ws.Folder() / "handheld";
+    setenv("VEXLO_HANDHELD_HOME", home.c_str(), 1);
+    // Library names are matched without regard to case.
+    const auto folder = ws.Folder() / "software";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(VEXLO_TEST_DELIVERY_RES) / "libInstaide.so",
+                               folder / "libINSTAIDE.so");
+    std::filesystem::copy_file(std::filesystem::path(VEXLO_TEST_DELIVERY_RES) / "libCondMgr.so", folder / "libCondMgr.so");
+    const handheld::Library instaide(folder, "InstAide.dll");
+    auto* count = instaide.Function<handheld::PltGetUserCountFn>("PltGetUserCount");
+    auto* get = instaide.Function<handheld::PltGetUserFn>("PltGetUser");
+    auto* install = instaide.Function<handheld::PltInstallFileFn>("PltInstallFile");
+    ASSERT_TRUE(count && get && install);
+    EXPECT_EQ(count(), 0);
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "users") << "Ann\nB/../x\n";
+    EXPECT_EQ(count(), 2);
+    char name[100];
+    short size = 3;
+    EXPECT_EQ(get(0, name, &size), -2);  // too small: the size needed comes back
+    EXPECT_EQ(size, 4);
+    size = sizeof name;
+    EXPECT_EQ(get(1, name, &size), 0);
+    EXPECT_STREQ(name, "B/../x");
+    EXPECT_EQ(get(2, name, &size), -1);
+    const auto package = ws.Folder() / "Vexlo.prc";
+    std::ofstream(package) << "package";
+    EXPECT_EQ(install("Nobody", package.c_str()), -1);
+    EXPECT_EQ(install("B/../x", package.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(home / "install" / "B%2F%2E%2E%2Fx" / "Vexlo.prc"));
+
+    const handheld::Library condMgr(folder, "condmgr.DLL");
+    auto* add = condMgr.Function<handheld::CmInstallCreatorFn>("CmInstallCreator");
+    auto* setName = condMgr.Function<handheld::CmSetCreatorNameFn>("CmSetCreatorName");
+    auto* remove = condMgr.Function<handheld::CmRemoveConduitByCreatorIDFn>("CmRemoveConduitByCreatorID");
+    ASSERT_TRUE(add && setName && remove);
+    EXPECT_EQ(setName("Zelt", "/x/VexloDB.dll"), handheld::kCmErrNotInstalled);
+    EXPECT_EQ(add("Zelt", 1), 0);
+    EXPECT_EQ(add("Zelt", 1), handheld::kCmErrCreatorInUse);
+    EXPECT_EQ(add("../x", 1), -1012);
+    EXPECT_EQ(setName("Zelt", "/x/VexloDB.dll"), 0);
+    EXPECT_EQ(remove("Zelt"), 0);
+    EXPECT_EQ(remove("Zelt"), handheld::kCmErrNotInstalled);
+}
+
 TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
     TestWorkspace ws;
     const auto res = ws.Folder() / "res";
+    // The manager keeps its state in the person's handheld folder.
+    const auto home = ws.Folder() / "handheld";
+    setenv("VEXLO_HANDHELD_HOME", home.c_str(), 1);
     {
         TestController none("UserDB", " ");  // no stand-in installed: nothing is started
         EXPECT_FALSE(handheld::StartHotSyncManager(res));
@@ -289,15 +339,15 @@ TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
     std::string log;
     for (int i = 0; i < 100 && log.find("already running") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(res / "HotSync.log");
+        std::ifstream in(home / "HotSync.log");
         log.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_NE(log.find("started"), std::string::npos) << log;
     EXPECT_NE(log.find("already running"), std::string::npos) << log;
-    std::ofstream(res / "HotSync.close").put('\n');
+    std::ofstream(home / "HotSync.close").put('\n');
     for (int i = 0; i < 100 && log.find("stopped") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(res / "HotSync.log");
+        std::ifstream in(home / "HotSync.log");
         log.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ScenarioFile.h"
+#include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
 #include "data/QuenbyDB.h"
@@ -225,6 +226,9 @@ private:
     void DialogClick(const Step&);
     void DialogClose(const Step&);
     void ExpectBeeps(const Step&);
+    void HandheldUsers(const Step&);
+    void ExpectInstallQueue(const Step&);
+    void HandheldSync(const Step&);
 
     void RunWhileDialogOpen(GtkWindow* dialog);
     void RunCounted(const Step& step);
@@ -313,6 +317,9 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-dialog-enabled", &Scenario::ExpectDialogEnabled},
         {"dialog-click", &Scenario::DialogClick},
         {"dialog-close", &Scenario::DialogClose},
+        {"handheld-users", &Scenario::HandheldUsers},
+        {"expect-install-queue", &Scenario::ExpectInstallQueue},
+        {"handheld-sync", &Scenario::HandheldSync},
         {"expect-beeps", &Scenario::ExpectBeeps},
     };
     return handlers;
@@ -987,6 +994,46 @@ void Scenario::DialogClose(const Step&) {
     if (platform::IsDialogOpen(dialog)) Fail("the dialog did not close");
 }
 
+void Scenario::HandheldUsers(const Step& s) {
+    Require(s, 1);
+    std::vector<std::string> users;
+    for (size_t start = 0; !s.args[0].empty() && start <= s.args[0].size();) {
+        const size_t bar = std::min(s.args[0].find('|', start), s.args[0].size());
+        users.push_back(s.args[0].substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (!handheldsim::WriteUsers(handheldsim::Home(), users)) Fail("cannot write the handheld users");
+}
+
+void Scenario::ExpectInstallQueue(const Step& s) {
+    Require(s, 2);
+    WaitIdle();
+    const fs::path queued = handheldsim::Home() / "install" / handheldsim::UserFolderName(s.args[0]) / s.args[1];
+    if (!fs::is_regular_file(queued))
+        Fail("expected " + s.args[1] + " queued for " + Quote(s.args[0]) + ", it is not");
+}
+
+void Scenario::HandheldSync(const Step&) {
+    EnsureStarted();
+    const fs::path home = handheldsim::Home();
+    if (!handheldsim::ManagerRunning(home)) Fail("the HotSync manager does not run");
+    const auto count = [&home] {
+        long n = 0;
+        std::ifstream(home / "HotSync.synced") >> n;
+        return n;
+    };
+    const long before = count();
+    std::ofstream(home / "HotSync.sync").put('\n');
+    // The manager notifies the program, which must keep answering meanwhile.
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (count() == before) {
+        if (g_get_monotonic_time() > deadline) Fail("the synchronisation did not finish within 10 seconds");
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    Settle();
+    CheckUnanswered();
+}
+
 void Scenario::ExpectBeeps(const Step& s) {
     Require(s, 1);
     const long played = platform::TonesPlayed();
@@ -1013,6 +1060,7 @@ fs::path PrepareSandbox(std::string& error) {
     // The user's private folder (the picture just chosen).
     fs::create_directories(root / "private");
     setenv("VEXLO_TEMP_DIR", (root / "private").c_str(), 1);
+    setenv("VEXLO_HANDHELD_HOME", (root / "handheld").c_str(), 1);
     platform::Registry::SetCurrentLocation(root / "registry");
     auto& registry = platform::Registry::Current();
     registry.CreateKey(platform::kTipKey);
@@ -1054,7 +1102,7 @@ std::string RunScenarioFile(const std::string& file, const std::function<void(in
         }
     }
     std::error_code ec;
-    std::ofstream(root / "work" / "res" / "HotSync.close").put('\n');  // the manager the program started
+    std::ofstream(root / "handheld" / "HotSync.close").put('\n');  // the manager the program started
     fs::current_path("/", ec);
     fs::remove_all(root, ec);
     return result;

@@ -1,0 +1,335 @@
+#include "CycleArchive.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+
+#include "DataSource.h"
+#include "DbSession.h"
+#include "Value.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace vexlo::cycles {
+
+namespace {
+
+// Length of the UTF-8 sequence a lead byte starts; 0 for a byte that cannot lead.
+size_t SequenceLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Splits valid UTF-8 into characters; nullopt for invalid text.
+std::optional<std::vector<std::string_view>> Characters(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+        if (n == 0 || i + n > text.size()) return std::nullopt;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+        const auto c1 = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
+        // Overlong forms and surrogates.
+        if ((n == 3 && static_cast<unsigned char>(text[i]) == 0xE0 && c1 < 0xA0) ||
+            (n == 3 && static_cast<unsigned char>(text[i]) == 0xED && c1 >= 0xA0) ||
+            (n == 4 && static_cast<unsigned char>(text[i]) == 0xF0 && c1 < 0x90) ||
+            (n == 4 && static_cast<unsigned char>(text[i]) == 0xF4 && c1 >= 0x90))
+            return std::nullopt;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::optional<int> Number(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Num(std::int64_t n) { return std::to_string(n); }
+
+// Tables whose rows belong to a user through their user column.
+constexpr const char* kDailyTables[] = {"DailyMealsDB", "DailyAerobicsDB", "DailyLowerBodyDB", "DailyUpperBodyDB"};
+
+}  // namespace
+
+std::string ArchiveName::BaseName() const {
+    return std::string(kArchivePrefix) + userName + "_" + std::to_string(userId) + "_" + first + "_" + second + "_" +
+           third;
+}
+
+std::string ArchiveName::ListText() const { return "For " + userName + " On " + second + "/" + first + "/" + third; }
+
+bool IsSafeNameComponent(std::string_view name) {
+    const auto chars = Characters(name);
+    if (!chars || chars->empty()) return false;
+    for (const std::string_view c : *chars) {
+        if (c.size() != 1) {
+            // C1 control characters (U+0080 to U+009F).
+            if (c.size() == 2 && static_cast<unsigned char>(c[0]) == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0)
+                return false;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(c[0]);
+        if (b < 0x20 || b == 0x7F || b == '/' || b == '\\') return false;
+    }
+    return name != "." && name != "..";
+}
+
+std::optional<std::string> MakeArchiveBaseName(std::string_view userName, int userId, const Date& date) {
+    // A name the handheld stored in its one-byte code page becomes UTF-8, as
+    // the page shows it, so that the list's value names the file.
+    const std::string name = CutCharacters(ValidUtf8(userName), kMaxArchiveUserName);
+    if (!IsSafeNameComponent(name) || userId < 1 || userId > 255) return std::nullopt;
+    ArchiveName archive{name, userId, std::to_string(date.day), std::to_string(date.month), std::to_string(date.year)};
+    return archive.BaseName();
+}
+
+std::optional<ArchiveName> ParseArchiveBaseName(std::string_view baseName) {
+    if (baseName.size() <= 6 || baseName.substr(0, 6) != kArchivePrefix) return std::nullopt;
+    std::string_view rest = baseName;
+    std::string_view parts[4];  // third, second, first, id: taken from the end
+    for (auto& part : parts) {
+        const auto cut = rest.rfind('_');
+        if (cut == std::string_view::npos || cut < 6) return std::nullopt;
+        part = rest.substr(cut + 1);
+        rest = rest.substr(0, cut);
+    }
+    ArchiveName out;
+    out.userName = std::string(rest.substr(6));
+    const auto id = Number(parts[3]);
+    if (!id || *id < 1 || *id > 255 || !IsDigits(parts[2]) || !IsDigits(parts[1]) || !IsDigits(parts[0]))
+        return std::nullopt;
+    if (!IsSafeNameComponent(out.userName)) return std::nullopt;
+    out.userId = *id;
+    out.first = std::string(parts[2]);
+    out.second = std::string(parts[1]);
+    out.third = std::string(parts[0]);
+    // Only the one spelling of the name the program writes.
+    if (out.BaseName() != baseName) return std::nullopt;
+    return out;
+}
+
+std::vector<ArchiveEntry> ListArchives(const fs::path& resFolder) {
+    struct Found {
+        ArchiveName name;
+        int year, month, day;
+    };
+    std::vector<Found> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(resFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const std::string file = it->path().filename().string();
+        if (file.size() <= 4 || file.substr(file.size() - 4) != ".mdb") continue;
+        const auto name = ParseArchiveBaseName(std::string_view(file).substr(0, file.size() - 4));
+        if (!name) continue;
+        found.push_back({*name, Number(name->third).value_or(0), Number(name->second).value_or(0),
+                         Number(name->first).value_or(0)});
+    }
+    // Each archive goes to the top of the list: the newest comes first.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(b.year, b.month, b.day, b.name.userName, b.name.userId) <
+               std::tie(a.year, a.month, a.day, a.name.userName, a.name.userId);
+    });
+    std::vector<ArchiveEntry> out;
+    for (const Found& f : found) out.push_back({f.name.ListText(), f.name.BaseName()});
+    return out;
+}
+
+fs::path ArchiveDatabaseFile(const fs::path& workingFolder, std::string_view baseName) {
+    return workingFolder / "res" / (std::string(baseName) + ".mdb");
+}
+
+fs::path ArchivePhotoFolder(const fs::path& workingFolder, std::string_view baseName) {
+    return workingFolder / std::string(baseName);
+}
+
+bool IsExistingArchive(const fs::path& workingFolder, std::string_view value) {
+    if (!ParseArchiveBaseName(value)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(ArchiveDatabaseFile(workingFolder, value), ec);
+}
+
+bool WriteSnapshot(DbSession& live, const fs::path& target, std::string& error) {
+    // The database runs with a write-ahead log: a copy of the file alone is
+    // not the database. VACUUM INTO reads one consistent state of it.
+    if (!live.Execute("VACUUM INTO ?", {target.string()})) {
+        error = live.LastError();
+        std::error_code ec;
+        fs::remove(target, ec);
+        return false;
+    }
+    return true;
+}
+
+bool ReduceToUser(const std::string& dsn, int userId, std::string& error) {
+    DbSession archive(dsn);
+    if (!archive.IsConnected()) {
+        error = archive.LastError().empty() ? "cannot open the archive" : archive.LastError();
+        return false;
+    }
+    const std::string u = Num(userId);
+    const bool ok = archive.InTransaction([&] {
+        bool done = archive.Execute("DELETE * FROM UserDB WHERE ID <> " + u);
+        for (const char* table : kDailyTables)
+            done = done && archive.Execute("DELETE * FROM " + std::string(table) + " WHERE USERID <> " + u);
+        done = done && archive.Execute("DELETE * FROM UserMoreInfoDB WHERE UserID <> " + u);
+        // Each user has its own id block in the meal extension tables.
+        done = done && archive.Execute("DELETE * FROM MealExtDB WHERE ID > " + Num(userId * 1024 + 1023) +
+                                       " OR ID < " + Num(userId * 1024));
+        done = done && archive.Execute("DELETE * FROM MealPortionsDB WHERE ID > " + Num(userId * 512 + 511) +
+                                       " OR ID < " + Num(userId * 512));
+        for (const Record& row : archive.Query("select id from MeasurementDB where userID <> " + u)) {
+            const auto id = AsInt(row.At(0));
+            if (!id) continue;
+            done = done && archive.Execute("DELETE * FROM MeasExtDB WHERE MeasurementID = " + Num(*id));
+            done = done && archive.Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + Num(*id));
+        }
+        return done && archive.Execute("DELETE * FROM MeasurementDB WHERE USERID <> " + u);
+    });
+    if (!ok) error = archive.LastError().empty() ? "the archive could not be reduced" : archive.LastError();
+    return ok;
+}
+
+bool CopyPhotos(const fs::path& images, const fs::path& target, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec || !fs::is_directory(target, ec)) {
+        error = "cannot create the folder " + target.filename().string();
+        return false;
+    }
+    for (auto it = fs::directory_iterator(images, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const std::string name = it->path().filename().string();
+        // "*.jp*": an extension that starts with "jp".
+        const auto dot = name.rfind('.');
+        if (dot == std::string::npos || name.compare(dot, 3, ".jp") != 0) continue;
+        std::error_code copyError;
+        const fs::path part = target / (name + ".part");
+        fs::copy_file(it->path(), part, fs::copy_options::overwrite_existing, copyError);
+        if (!copyError) fs::rename(part, target / name, copyError);
+        if (copyError) {
+            fs::remove(part, typeError);
+            error = "cannot copy the photo " + name + ": " + copyError.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read the photo folder: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool CreateArchive(DbSession& live, const fs::path& workingFolder, const std::string& baseName, int userId,
+                   std::string& error) {
+    if (!ParseArchiveBaseName(baseName)) {
+        error = "the archive name is not valid";
+        return false;
+    }
+    const fs::path final = ArchiveDatabaseFile(workingFolder, baseName);
+    const fs::path partial = final.string() + ".partial";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(partial.string() + suffix, ec);
+    if (!WriteSnapshot(live, partial, error)) return false;
+
+    // The temporary data source must reach the snapshot and nothing else.
+    bool reduced = false;
+    if (!RegisterDataSource(kBackupDataSource, partial) || DataSourceFile(kBackupDataSource) != partial) {
+        error = "the temporary data source could not be set up";
+    } else {
+        reduced = ReduceToUser(kBackupDataSource, userId, error);
+    }
+    RemoveDataSource(kBackupDataSource);
+    if (reduced) {
+        fs::rename(partial, final, ec);
+        if (ec) error = "cannot put the archive in place: " + ec.message();
+    }
+    if (!reduced || ec) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(partial.string() + suffix, ec);
+        return false;
+    }
+    return CopyPhotos(workingFolder / "images", ArchivePhotoFolder(workingFolder, baseName), error);
+}
+
+const std::vector<std::string>& ResetFlagStatements() {
+    // Integer attribute columns take the character's code; the one-character
+    // text columns of the measurement tables take the character itself.
+    static const std::vector<std::string> statements = {
+        "update UserDB set Attribute = 85",
+        "update DailyMealsDB set Attribute = 78",
+        "update DailyAerobicsDB set Attribute = 78",
+        "update DailyLowerBodyDB set RecAttribute = 78",
+        "update DailyUpperBodyDB set RecordAttr = 78",
+        "update UserMoreInfoDB set Attribute = 78",
+        "update ExSetupDB set ExAttribute = 78",
+        "update MealsSetupDB set Attribute = 78",
+        "update WeightsDB set WtAttributes = 78",
+        "update MealExtDB set Attribute = 78",
+        "update MealPortionsDB set Attribute = 78",
+        "update MeasurementDB set Attribute = 'N'",
+        "update MeasExtDB set Attribute = 'N'",
+        "update MeasBitmapDB set Attribute = 'N'",
+    };
+    return statements;
+}
+
+bool ClearUserData(DbSession& working, int userId, bool withUserRow, bool resetFlags, const fs::path& images) {
+    const std::string u = Num(userId);
+    std::vector<std::string> photos;
+    const bool committed = working.InTransaction([&] {
+        photos.clear();
+        bool ok = true;
+        if (withUserRow) ok = working.Execute("DELETE * FROM UserDB WHERE ID = " + u);
+        for (const char* table : kDailyTables)
+            ok = ok && working.Execute("DELETE * FROM " + std::string(table) + " WHERE USERID = " + u);
+        ok = ok && working.Execute("DELETE * FROM UserMoreInfoDB WHERE UserID = " + u);
+        ok = ok && working.Execute("DELETE * FROM MealExtDB WHERE ID >= " + Num(userId * 1024) +
+                                   " and ID <= " + Num(userId * 1024 + 1023));
+        ok = ok && working.Execute("DELETE * FROM MealPortionsDB WHERE ID >= " + Num(userId * 512) +
+                                   " and ID <= " + Num(userId * 512 + 511));
+        for (const Record& m : working.Query("select id from MeasurementDB where userID = " + u)) {
+            const auto id = AsInt(m.At(0));
+            if (!id) continue;
+            for (const Record& photo : working.Query("select ID, Type from MeasBitmapDB where ID = " + Num(*id))) {
+                const auto photoId = AsInt(photo.At(0));
+                const auto type = AsInt(photo.At(1));
+                if (!photoId || !type) continue;
+                const std::string name = Num(*photoId) + Num(*type) + ".jpg";
+                photos.push_back(name);
+                photos.push_back("BeforeMod" + name);
+            }
+            ok = ok && working.Execute("DELETE * FROM MeasExtDB WHERE MeasurementID = " + Num(*id));
+            ok = ok && working.Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + Num(*id));
+        }
+        ok = ok && working.Execute("DELETE * FROM MeasurementDB WHERE USERID = " + u);
+        if (resetFlags)
+            for (const std::string& statement : ResetFlagStatements()) ok = ok && working.Execute(statement);
+        return ok;
+    });
+    if (!committed) return false;
+    // Files cannot take part in the transaction: they go once the rows are gone.
+    for (const std::string& name : photos) {
+        std::error_code ec;
+        fs::remove(images / name, ec);
+    }
+    return true;
+}
+
+}  // namespace vexlo::cycles
