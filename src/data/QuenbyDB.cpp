@@ -190,7 +190,12 @@ bool CQuenbyDB::UpdateRow(int position, const Record& row) {
     }
     if (!session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + condition, params)) return false;
     const auto changed = session_.QueryValue("select changes()");
-    return changed && AsInt(*changed).value_or(0) == 1;
+    if (!changed || AsInt(*changed).value_or(0) != 1) return false;
+    // A key column written here is the key the row carries from now on.
+    if (auto known = readKeys_.find(rowId); known != readKeys_.end())
+        for (auto& [column, value] : known->second)
+            if (auto i = row.IndexOf(column); i && row.IsSet(*i)) value = row.At(*i);
+    return true;
 }
 
 bool CQuenbyDB::InTransaction(const std::function<bool()>& work) {

@@ -413,9 +413,14 @@ TEST(QuenbyDB, AnUpdateNeverReachesARecordThatTookOverTheRowIdentity) {
     edit.Set("note", std::string("for day 3"));
     EXPECT_FALSE(c.UpdateRow(2, edit));
     EXPECT_EQ(AsText(*other.QueryValue("select note from DailyUpperBodyDB where day = 7")), "");
-    // The row still carrying its key is updated as before.
+    // The row still carrying its key is updated as before, also after its
+    // own update changed a key column.
     ASSERT_EQ(DayAt(c, 1), 1);
+    Record moved = c.BlankRecord();
+    moved.Set("day", std::int64_t{2});
+    EXPECT_TRUE(c.UpdateRow(1, moved));
     EXPECT_TRUE(c.UpdateRow(1, edit));
+    EXPECT_EQ(AsText(*other.QueryValue("select note from DailyUpperBodyDB where day = 2")), "for day 3");
 }
 
 TEST(QuenbyDB, DayTypeListOffersThePersonalCalendarOrTheRhythm) {
