@@ -13,10 +13,13 @@ namespace vexlo::meallog {
 namespace {
 
 struct ListCase {
+    const char* name;
     const char* stored;
     std::vector<int> ids;
     const char* written;
 };
+// Test names show the stored form, not the bytes of the case.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
 
 class ItemListTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -27,12 +30,13 @@ TEST_P(ItemListTest, ReadsAnyStoredFormAndWritesTheCanonicalOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredForms, ItemListTest,
-                         ::testing::Values(ListCase{"12,7,12,", {12, 7, 12}, "12,7,12,"},
-                                           ListCase{"12,7,12", {12, 7, 12}, "12,7,12,"},
-                                           ListCase{"2", {2}, "2,"},
-                                           ListCase{" 3, 4 ,", {3, 4}, "3,4,"},
-                                           ListCase{"", {}, ""},
-                                           ListCase{",,5,,x,6", {5, 6}, "5,6,"}));
+                         ::testing::Values(ListCase{"TrailingComma", "12,7,12,", {12, 7, 12}, "12,7,12,"},
+                                           ListCase{"NoTrailingComma", "12,7,12", {12, 7, 12}, "12,7,12,"},
+                                           ListCase{"OneItem", "2", {2}, "2,"},
+                                           ListCase{"Blanks", " 3, 4 ,", {3, 4}, "3,4,"},
+                                           ListCase{"Empty", "", {}, ""},
+                                           ListCase{"GapsAndJunk", ",,5,,x,6", {5, 6}, "5,6,"}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST(ItemListTest, RemoveTakesTheFirstOccurrenceOfTheWholeId) {
     std::vector<int> ids{12, 2, 7, 2};
