@@ -1,5 +1,6 @@
 #include "ExSetupView.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "HostRequests.h"
@@ -25,6 +26,12 @@ namespace vexlo {
 namespace {
 CExSetupView* g_view = nullptr;
 std::filesystem::path g_extraPages;
+
+// The views of the dialogs open now, oldest first.
+std::vector<CExSetupView*>& DialogViews() {
+    static std::vector<CExSetupView*> views;
+    return views;
+}
 
 constexpr const char* kModuleName = "Vexlo.exe";
 constexpr const char* kImagesHost = "images";
@@ -211,12 +218,15 @@ struct ViewSignals {
         static_cast<CExSetupView*>(data)->OnLoadChanged(event);
     }
 
-    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    static gboolean ScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
         const std::string text = webkit_script_dialog_get_message(dialog);
         switch (webkit_script_dialog_get_dialog_type(dialog)) {
-            case WEBKIT_SCRIPT_DIALOG_ALERT:
-                platform::MessageBox(text, platform::MB_OK | platform::MB_ICONWARNING);
+            case WEBKIT_SCRIPT_DIALOG_ALERT: {
+                // Over the window the page is shown in (the main window or a dialog).
+                GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+                platform::PageAlert(text, gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr);
                 break;
+            }
             case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
                 // The page's controller has already dealt with unsaved changes.
                 webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -240,7 +250,7 @@ struct ViewSignals {
         self->form_.clear();
         self->dispatchForm_.clear();
         self->loading_ = false;
-        self->LoadFromResource("START.HTM");
+        self->LoadFromResource(self->role_ == CExSetupView::Role::Dialog ? self->homePage_ : "START.HTM");
     }
 
     static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -252,7 +262,7 @@ struct ViewSignals {
     }
 };
 
-CExSetupView::CExSetupView() {
+CExSetupView::CExSetupView(Role role) : role_(role) {
     static bool schemeRegistered = false;
     WebKitWebContext* context = webkit_web_context_get_default();
     if (!schemeRegistered) {
@@ -290,6 +300,10 @@ CExSetupView::CExSetupView() {
     g_signal_connect(view_, "key-press-event", G_CALLBACK(ViewSignals::KeyPress), this);
 
     document_ = std::make_unique<WebPageDocument>(view_);
+    if (role_ == Role::Dialog) {
+        DialogViews().push_back(this);
+        return;
+    }
     platform::SetBeforeMessageBox([this] {
         if (document_) document_->Flush();
     });
@@ -298,8 +312,13 @@ CExSetupView::CExSetupView() {
 }
 
 CExSetupView::~CExSetupView() {
-    if (savedZoom_ && *savedZoom_ != 2) SetZoom(*savedZoom_);
-    platform::SetBeforeMessageBox(nullptr);
+    if (role_ == Role::Dialog) {
+        auto& views = DialogViews();
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    } else {
+        if (savedZoom_ && *savedZoom_ != 2) SetZoom(*savedZoom_);
+        platform::SetBeforeMessageBox(nullptr);
+    }
     if (g_view == this) {
         g_view = nullptr;
         SetPageOpener(nullptr);
@@ -324,7 +343,10 @@ void CExSetupView::Navigate(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
-void CExSetupView::LoadFromResource(std::string_view name) { Navigate(PageUrl(name)); }
+void CExSetupView::LoadFromResource(std::string_view name) {
+    if (role_ == Role::Dialog) homePage_ = name;
+    Navigate(PageUrl(name));
+}
 
 void CExSetupView::LeavePage(std::function<void()> then) {
     PageEvent close;
@@ -380,6 +402,8 @@ bool CExSetupView::WaitUntilIdle(int timeoutMs) {
 }
 
 void CExSetupView::SetExtraPageFolder(std::filesystem::path folder) { g_extraPages = std::move(folder); }
+
+CExSetupView* CExSetupView::TopDialogView() { return DialogViews().empty() ? nullptr : DialogViews().back(); }
 
 long CExSetupView::OnDataChanged(unsigned long wParam) {
     if (wParam == 0) return kDataChangedMessage;
@@ -454,6 +478,17 @@ void CExSetupView::Wire(const std::string& form, const std::string& dispatchForm
 
 void CExSetupView::Handle(PageEvent& event) {
     WebPageDocument& doc = *document_;
+    if (role_ == Role::Dialog) {
+        // A dialog's page has no controller: its events reach nothing.
+        if (event.kind == PageEvent::Ready) ++readinessChangesHandled_;
+        if (event.kind == PageEvent::Ping) lastPing_ = event.token;
+        if (event.kind == PageEvent::Leave) {
+            webkit_policy_decision_use(event.decision);
+            g_object_unref(event.decision);
+        }
+        if (event.kind == PageEvent::Close && event.then) event.then();
+        return;
+    }
     switch (event.kind) {
         case PageEvent::Ready:
             Wire(event.form, event.dispatchForm);

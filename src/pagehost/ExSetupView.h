@@ -25,7 +25,11 @@ inline constexpr unsigned kDataChangedMessage = 0xBEC4;
 
 class CExSetupView {
 public:
-    CExSetupView();
+    // The main window's view, or the view of a dialog showing one page of the
+    // program (About, Utility): no controllers, no tip, no zoom or title of
+    // the main window; it only shows its page and answers the page's alerts.
+    enum class Role { Main, Dialog };
+    explicit CExSetupView(Role role = Role::Main);
     ~CExSetupView();
     CExSetupView(const CExSetupView&) = delete;
     CExSetupView& operator=(const CExSetupView&) = delete;
@@ -73,6 +77,9 @@ public:
     bool WaitUntilIdle(int timeoutMs);
     // Extra folder searched for pages before the compiled-in ones (tests).
     static void SetExtraPageFolder(std::filesystem::path folder);
+    // The view of the dialog opened last and still open, or null.
+    static CExSetupView* TopDialogView();
+    [[nodiscard]] Role GetRole() const { return role_; }
 
 private:
     struct PageEvent;
@@ -84,6 +91,8 @@ private:
     bool DecideNavigation(WebKitPolicyDecision* decision);
     void OnLoadChanged(int event);
 
+    Role role_ = Role::Main;
+    std::string homePage_;  // the page shown again when the page's process ends
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<WebPageDocument> document_;
     std::string form_;

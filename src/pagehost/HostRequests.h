@@ -21,10 +21,12 @@ struct MealAlarmHooks {
 };
 void SetMealAlarmHooks(MealAlarmHooks hooks);
 
-// After every write of a day of the meal log: stops the pending meal alarm and
-// reschedules the day's alarms one second later on the program clock (so a
-// changed plan of today is announced at its new times). A second request
-// within that second starts the second again; the alarms are scheduled once.
+// After every write of a day of the meal log (and whenever the alarms are
+// looked for again: an alarm shown, a new day, the clock set, the handheld
+// side's data change): stops the pending meal alarm and reschedules the day's
+// alarms one second later on the program clock (so a changed plan of today is
+// announced at its new times). A second request within that second starts the
+// second again; the alarms are scheduled once.
 void RescheduleMealAlarmsAfterWrite();
 // Whether a rescheduling waits for its second now.
 bool MealAlarmRescheduleWaiting();

@@ -9,6 +9,7 @@ namespace vexlo::platform {
 namespace {
 GtkWindow* g_mainWindow = nullptr;
 MessageBoxHook g_hook;
+PageAlertHook g_alertHook;
 std::function<void()> g_before;
 
 int Show(const MessageBoxRequest& request) {
@@ -24,7 +25,7 @@ int Show(const MessageBoxRequest& request) {
         case MB_ICONINFORMATION: type = GTK_MESSAGE_INFO; break;
         default: break;
     }
-    GtkWindow* owner = request.owned ? g_mainWindow : nullptr;
+    GtkWindow* owner = !request.owned ? nullptr : request.owner ? request.owner : g_mainWindow;
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, GTK_BUTTONS_NONE,
                                "%s", request.text.c_str());
@@ -71,6 +72,18 @@ void SetBeforeMessageBox(std::function<void()> callback) { g_before = std::move(
 
 int MessageBox(const std::string& text, unsigned flags, const std::string& caption) {
     return Show({ValidUtf8(text), ValidUtf8(caption), flags, true});
+}
+
+void SetPageAlertHook(PageAlertHook hook) { g_alertHook = std::move(hook); }
+
+void PageAlert(const std::string& text, GtkWindow* owner) {
+    if (g_alertHook) {
+        g_alertHook(ValidUtf8(text));
+        return;
+    }
+    MessageBoxRequest request{ValidUtf8(text), kAppCaption, MB_OK | MB_ICONWARNING, true};
+    request.owner = owner;
+    Show(request);
 }
 
 int MessageBoxUnowned(const std::string& text, unsigned flags, const std::string& caption) {

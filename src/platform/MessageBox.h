@@ -30,7 +30,8 @@ struct MessageBoxRequest {
     std::string text;
     std::string caption;
     unsigned flags = MB_OK;
-    bool owned = true;  // owned by the main window
+    bool owned = true;  // owned by the main window (or by `owner` when given)
+    GtkWindow* owner = nullptr;
     [[nodiscard]] unsigned Buttons() const { return flags & 0xF; }
     [[nodiscard]] unsigned Icon() const { return flags & 0xF0; }
 };
@@ -43,6 +44,13 @@ void SetMessageBoxHook(MessageBoxHook hook);
 void SetBeforeMessageBox(std::function<void()> callback);
 
 int MessageBox(const std::string& text, unsigned flags, const std::string& caption = kAppCaption);
+
+// A page script's alert: its text with a warning icon and OK, over the window
+// the page is shown in (the main window or a dialog). While a hook is set the
+// hook takes the alert instead, as closed with OK (the scenario runner).
+using PageAlertHook = std::function<void(const std::string& text)>;
+void SetPageAlertHook(PageAlertHook hook);
+void PageAlert(const std::string& text, GtkWindow* owner);
 // A message box with no owner window (start-up failures).
 int MessageBoxUnowned(const std::string& text, unsigned flags, const std::string& caption = kAppCaption);
 

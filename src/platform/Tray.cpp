@@ -46,6 +46,11 @@ std::string IconFile() {
     }
     return file.string();
 }
+}  // namespace
+
+GdkPixbuf* ProgramIcon(int size) { return DrawIcon(size); }
+
+namespace {
 // The session bus, when there is one; never starts a bus of its own.
 GDBusConnection* SessionBus() {
     const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -8,6 +8,7 @@
 #include <string>
 
 typedef struct _GtkMenu GtkMenu;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace vexlo::platform {
 
@@ -34,6 +35,9 @@ private:
     GtkMenu* menu_ = nullptr;
     std::function<void(TrayButton)> onPress_;
 };
+
+// The program's icon at this size in pixels (a new reference).
+GdkPixbuf* ProgramIcon(int size);
 
 // True when a StatusNotifier host is registered on the session bus.
 bool HasStatusNotifierHost();

@@ -13,10 +13,10 @@
 
 namespace vexlo::shell {
 
-inline constexpr unsigned kAlarmTimer = 1;       // the next meal alarm (and the wait before scheduling)
+inline constexpr unsigned kAlarmTimer = 1;       // the next meal alarm
 inline constexpr unsigned kDayChangeTimer = 999;  // next midnight
 inline constexpr unsigned kRolloverTimer = 100;   // the first minute of a new day
-inline constexpr long long kScheduleWaitMs = 1000;  // so an alarm that just fired is not found again
+inline constexpr long long kScheduleWaitMs = 1000;  // the wait before the next alarm is looked for (HostRequests)
 
 struct SlotTime {
     int hour = 0;

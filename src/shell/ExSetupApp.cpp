@@ -11,6 +11,7 @@
 
 #include "MainFrame.h"
 #include "MealAlarms.h"
+#include "PageDialogs.h"
 #include "PageControllers.h"
 #include "Splash.h"
 #include "TipDialog.h"
@@ -18,7 +19,9 @@
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
+#include "pagehost/ExSetupSink.h"
 #include "pagehost/ExSetupView.h"
+#include "pagehost/HostRequests.h"
 #include "platform/MessageBox.h"
 #include "platform/Tray.h"
 #include "platform/WindowChannel.h"
@@ -36,6 +39,7 @@ gboolean OnChannelReadable(gint, GIOCondition, gpointer data) {
 CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
+    CExSetupSink::SetDialogEntryPoints({}, {});
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
     alarms_.reset();
@@ -153,7 +157,10 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
         else platform::ShowDesktopNotification("Meal Alarm", text);
     });
     mainFrame_->SetAlarms(alarms_.get());
-    view_->SetDataChangedHook([this] { alarms_->ScheduleNextAlarm(); });
+    // The handheld side changed the data: the same stop and one-second wait
+    // as after a write of the meal log.
+    view_->SetDataChangedHook([] { RescheduleMealAlarmsAfterWrite(); });
+    CExSetupSink::SetDialogEntryPoints([] { ShowAboutDialog(); }, [] { ShowUtilityDialog(); });
     // The close button only hides the program; the tray's Exit ends it.
     g_signal_connect(frame_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer app) -> gboolean {
                          static_cast<CExSetupApp*>(app)->mainFrame_->OnClose();

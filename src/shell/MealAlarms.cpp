@@ -94,11 +94,9 @@ bool CMealAlarms::UserSound(int userId) const {
 
 void CMealAlarms::ScheduleNextAlarm() {
     RefreshUserTable();
-    // The pending alarm stops; after one second the next is looked for.
-    Timers::Set(this, kAlarmTimer, milliseconds(kScheduleWaitMs), [this] {
-        Timers::Kill(this, kAlarmTimer);
-        ArmNextAlarm();
-    });
+    // The pending alarm stops; after one second the next is looked for. The
+    // one wait the meal log's writes and the handheld side's changes use too.
+    RescheduleMealAlarmsAfterWrite();
 }
 
 std::vector<PlanRow> CMealAlarms::ReadTodaysPlan() {

@@ -113,6 +113,53 @@ TEST_F(PageHostTest, SeveralChecksReportedInOneScriptRunShowTheirOwnTexts) {
     EXPECT_FALSE(boxes.Next());
 }
 
+TEST_F(PageHostTest, PageAlertsAreTakenAsAlertsNotAsMessageBoxes) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    ASSERT_EQ(driver.Click("warn"), "");
+    EXPECT_EQ(boxes.NextAlert(), "Please enter an age between 12 and 90.");
+    EXPECT_FALSE(boxes.NextAlert());
+    EXPECT_FALSE(boxes.Next());
+}
+
+TEST_F(PageHostTest, TheMenuBarOpensTheAboutAndUtilityDialogs) {
+    int about = 0, utility = 0;
+    CExSetupSink::SetDialogEntryPoints([&] { ++about; }, [&] { ++utility; });
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    ASSERT_EQ(driver.Click("help_menu"), "");
+    EXPECT_EQ(about, 1);
+    EXPECT_EQ(utility, 0);
+    ASSERT_EQ(driver.Click("utility_menu"), "");
+    EXPECT_EQ(utility, 1);
+    CExSetupSink::SetDialogEntryPoints({}, {});
+    ASSERT_EQ(driver.Click("utility_menu"), "");  // nothing to open: nothing happens
+    EXPECT_EQ(about + utility, 2);
+}
+
+TEST_F(PageHostTest, ADialogsViewShowsItsPageAndAlertsButReachesNoController) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    const int loads = controller.pageLoads;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    {
+        CExSetupView dialogView(CExSetupView::Role::Dialog);
+        EXPECT_EQ(CExSetupView::TopDialogView(), &dialogView);
+        gtk_container_add(GTK_CONTAINER(window), dialogView.Widget());
+        gtk_widget_show_all(window);
+        vexlo::testing::PageDriver inDialog{dialogView};
+        ASSERT_EQ(inDialog.Open("pagehost/pages/hosttest.htm"), "");
+        ASSERT_EQ(inDialog.Click("Save"), "");
+        ASSERT_EQ(inDialog.Click("warn"), "");
+        EXPECT_EQ(boxes.NextAlert(), "Please enter an age between 12 and 90.");
+        EXPECT_EQ(controller.saves, 0);
+        EXPECT_EQ(controller.pageLoads, loads);
+        gtk_container_remove(GTK_CONTAINER(window), dialogView.Widget());
+    }
+    gtk_widget_destroy(window);
+    EXPECT_EQ(CExSetupView::TopDialogView(), nullptr);
+    // The main view still answers.
+    ASSERT_EQ(driver.Click("Save"), "");
+    EXPECT_EQ(controller.saves, 1);
+}
+
 TEST_F(PageHostTest, ImageAddEntersNewRecordAndSetsTheNavigationButtons) {
     ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
     ASSERT_EQ(driver.Click("Last"), "");
@@ -188,7 +235,8 @@ TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
     ASSERT_EQ(users->size(), 3u);
     EXPECT_EQ((*users)[1].first, UserOptionText(hostile, false));
     EXPECT_NE(driver.Evaluate("document.title"), "owned");
-    EXPECT_FALSE(boxes.Next());  // no alert ran
+    EXPECT_FALSE(boxes.Next());
+    EXPECT_FALSE(boxes.NextAlert());  // no alert ran
 }
 
 TEST_F(PageHostTest, SharedScriptsBehaveInTheRealEngine) {

@@ -134,6 +134,7 @@ public:
         for (GtkWindow* dialog : platform::OpenDialogs()) platform::CloseDialog(dialog);
         platform::SetFileDialogHook(nullptr);
         platform::SetProgramStartHook(nullptr);
+        dialogDriver_.reset();
         driver_.reset();
         app_.reset();
         recorder_.reset();
@@ -153,9 +154,14 @@ private:
     // path answered), then lets it go as its process would.
     bool WaitForEnd(GtkWindow* window);
     void EndProgram();
+    // Page steps act on the main window's page, or after in-dialog on the
+    // page of the dialog that was open then, as long as it stays open.
     testing::PageDriver& Driver() {
         EnsureStarted();
-        return *driver_;
+        if (!dialogDriver_) return *driver_;
+        if (CExSetupView::TopDialogView() != dialogView_)
+            Fail("the dialog the page steps act on is closed (in-main goes back to the main window's page)");
+        return *dialogDriver_;
     }
     void Act(const std::string& error) {
         if (!error.empty()) Fail(error);
@@ -226,6 +232,9 @@ private:
     void DialogClick(const Step&);
     void DialogClose(const Step&);
     void ExpectBeeps(const Step&);
+    void InDialog(const Step&);
+    void InMain(const Step&);
+    void ExpectAlert(const Step&);
     void HandheldUsers(const Step&);
     void ExpectInstallQueue(const Step&);
     void HandheldSync(const Step&);
@@ -260,6 +269,8 @@ private:
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
     std::unique_ptr<shell::CExSetupApp> app_;
     std::unique_ptr<testing::PageDriver> driver_;
+    std::unique_ptr<testing::PageDriver> dialogDriver_;  // after in-dialog, until in-main
+    CExSetupView* dialogView_ = nullptr;
     std::optional<long> reply_;
     bool ended_ = false;  // the program ended and was not started again
 };
@@ -321,6 +332,9 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-install-queue", &Scenario::ExpectInstallQueue},
         {"handheld-sync", &Scenario::HandheldSync},
         {"expect-beeps", &Scenario::ExpectBeeps},
+        {"in-dialog", &Scenario::InDialog},
+        {"in-main", &Scenario::InMain},
+        {"expect-alert", &Scenario::ExpectAlert},
     };
     return handlers;
 }
@@ -755,6 +769,8 @@ bool Scenario::WaitForEnd(GtkWindow* window) {
 void Scenario::EndProgram() {
     // The window goes, then the controllers; the next start gets the process
     // state a new process would have.
+    dialogDriver_.reset();
+    dialogView_ = nullptr;
     driver_.reset();
     app_.reset();
     CQuenbyDB::ResetProcessStateForTests();
@@ -1040,6 +1056,30 @@ void Scenario::ExpectBeeps(const Step& s) {
     const long seen = played - beepsSeen_;
     beepsSeen_ = played;
     if (seen != std::stol(s.args[0])) Fail("expected " + s.args[0] + " tones, heard " + std::to_string(seen));
+}
+
+void Scenario::InDialog(const Step&) {
+    EnsureStarted();
+    CExSetupView* view = CExSetupView::TopDialogView();
+    if (!view) Fail("no dialog showing a page is open");
+    dialogView_ = view;
+    dialogDriver_ = std::make_unique<testing::PageDriver>(*view);
+    if (!dialogDriver_->WaitIdle()) Fail("the dialog's page did not finish loading");
+}
+
+void Scenario::InMain(const Step&) {
+    dialogDriver_.reset();
+    dialogView_ = nullptr;
+}
+
+void Scenario::ExpectAlert(const Step& s) {
+    Require(s, 1);
+    EnsureStarted();
+    if (dialogDriver_ && CExSetupView::TopDialogView() == dialogView_) dialogDriver_->WaitIdle();
+    else WaitIdle();
+    const auto alert = recorder_->NextAlert();
+    if (!alert) Fail("expected the alert " + Quote(s.args[0]) + ", saw no alert");
+    if (*alert != s.args[0]) Fail("expected the alert " + Quote(s.args[0]) + ", saw " + Quote(*alert));
 }
 
 // A fresh working folder, settings file, ODBC configuration and channel folder.

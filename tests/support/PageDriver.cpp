@@ -92,9 +92,20 @@ window.__vxDriver = window.__vxDriver || (function () {
 
 MessageBoxRecorder::MessageBoxRecorder() {
     platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) { return Respond(r); });
+    platform::SetPageAlertHook([this](const std::string& text) { alerts_.push_back(text); });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { platform::SetMessageBoxHook(nullptr); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+    platform::SetMessageBoxHook(nullptr);
+    platform::SetPageAlertHook(nullptr);
+}
+
+std::optional<std::string> MessageBoxRecorder::NextAlert() {
+    if (alerts_.empty()) return std::nullopt;
+    auto text = alerts_.front();
+    alerts_.pop_front();
+    return text;
+}
 
 int MessageBoxRecorder::Respond(const platform::MessageBoxRequest& request) {
     shown_.push_back(request);

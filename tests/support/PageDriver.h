@@ -19,7 +19,7 @@ namespace testing {
 
 class MessageBoxRecorder {
 public:
-    MessageBoxRecorder();   // installs itself as the program's message-box hook
+    MessageBoxRecorder();   // installs itself as the program's message-box and page-alert hook
     ~MessageBoxRecorder();  // and removes itself
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
@@ -32,12 +32,15 @@ public:
     // A box that needed an answer none was queued for, since the last call.
     std::optional<std::string> TakeUnanswered();
     [[nodiscard]] size_t QueuedAnswers() const { return answers_.size(); }
+    // The oldest page alert not yet taken (every alert is closed with OK).
+    std::optional<std::string> NextAlert();
 
 private:
     int Respond(const platform::MessageBoxRequest& request);
 
     std::deque<int> answers_;
     std::deque<platform::MessageBoxRequest> shown_;
+    std::deque<std::string> alerts_;
     std::optional<std::string> unanswered_;
 };
 

@@ -58,11 +58,16 @@
 
   // ------------------------------------------------------------------ YMCA
 
-  // YMCA body fat in percent, rounded to a whole number (gender 0 male, any
-  // other female; waist in inches, w in pounds).
-  function ymca_body_fat(gender, waist, w) {
+  // YMCA body fat in percent, unrounded (gender 0 male, any other female;
+  // waist in inches, w in pounds); not finite without a weight.
+  function ymca_body_fat_exact(gender, waist, w) {
     var base = Number(gender) === 0 ? -98.42 : -76.76;
-    return Math.round(((base + 4.15 * Number(waist) - 0.082 * Number(w)) / Number(w)) * 100);
+    return ((base + 4.15 * Number(waist) - 0.082 * Number(w)) / Number(w)) * 100;
+  }
+
+  // The same rounded to a whole number, as the measurement page keeps it.
+  function ymca_body_fat(gender, waist, w) {
+    return Math.round(ymca_body_fat_exact(gender, waist, w));
   }
 
   // --------------------------------------------------------- US Army tables
@@ -182,7 +187,7 @@
 
   var exported = {
     cut_decimals: cut_decimals, figure_text: figure_text, cal_bmi: cal_bmi,
-    waist_to_hip_text: waist_to_hip_text, ymca_body_fat: ymca_body_fat,
+    waist_to_hip_text: waist_to_hip_text, ymca_body_fat: ymca_body_fat, ymca_body_fat_exact: ymca_body_fat_exact,
     AbdNeckFactor: AbdNeckFactor, MaleHeightFactor: MaleHeightFactor,
     FemaleHeightFactor: FemaleHeightFactor, HipFactor: HipFactor, ForearmFactor: ForearmFactor,
     NeckFactor: NeckFactor, WristFactor: WristFactor, WeightFactor: WeightFactor,
