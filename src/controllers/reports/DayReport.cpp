@@ -57,6 +57,19 @@ std::map<int, std::string> CDayReport::ExerciseNames(const std::vector<int>& ids
     return names;
 }
 
+void CDayReport::FillUserSelector(PageDocument* doc) {
+    if (!doc) return;
+    const auto users = Session().Query("Select ID, UserName from UserDB");
+    doc->ClearSelect("AllUserCtrl");
+    userOptionCount_ = 0;
+    for (const Record& user : users) {
+        const auto id = AsInt(user.At(0));
+        if (!id) continue;
+        doc->AddUserOption(CutCharacters(ValidUtf8(AsText(user.At(1))), 50), static_cast<int>(*id), false);
+        ++userOptionCount_;
+    }
+}
+
 void CDayReport::ShowNote(PageDocument& doc, const std::string& text) {
     doc.SetTextAreaRows("note", text);
     doc.SetTextAreaValue("note", text);

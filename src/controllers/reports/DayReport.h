@@ -73,6 +73,9 @@ protected:
     std::map<int, std::string> ExerciseNames(const std::vector<int>& ids);
     // Puts the note text into "note" with rows for its lines.
     static void ShowNote(PageDocument& doc, const std::string& text);
+    // Every user in "AllUserCtrl" (every report page has it: nothing is
+    // read from the page).
+    void FillUserSelector(PageDocument* doc) override;
     // Sets the user and day lists to the shown values.
     void SelectShown(PageDocument& doc);
 
