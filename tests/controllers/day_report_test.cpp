@@ -222,6 +222,58 @@ TEST_F(DayReportPage, AerobicsActualShorterThanThePlan) {
     EXPECT_EQ(page.Find("note")->value, "Plan:\nplan\nActual:\nactual");
 }
 
+TEST_F(DayReportPage, MealKindChangeOnADayThatLostItsPlanKeepsWhatIsShown) {
+    ASSERT_TRUE(db().Execute("insert into MealsSetupDB (ID, meal, category) values (2, 'Oatmeal', 0), (14, 'Fish Oil', 1)"));
+    ASSERT_TRUE(db().Execute("insert into DailyMealsDB (day, date, Water, MealRef1, MealTime1, SuppRef1, SuppTime1, "
+                             "category, Note, UserID) values (1, '2026-03-02', 8, 2, '13:30:00', 14, '07:00:00', 0, "
+                             "'plan', 1)"));
+    CDailyMealReport report;
+    FakePage page;
+    for (const char* select : {"AllUserCtrl", "day", "mealsupplement"}) page.Add(select, "select");
+    page.Find("mealsupplement")->options = {{"Regular", "0"}, {"Supplement", "1"}};
+    page.Add("note", "textarea");
+    for (const char side : {'p', 'a'})
+        for (int n = 1; n <= 6; ++n) {
+            page.Add(std::string(1, side) + "t" + std::to_string(n), "td");
+            page.Add(std::string(1, side) + "time" + std::to_string(n), "td");
+            page.Add(std::string(1, side) + "meal" + std::to_string(n), "textarea");
+        }
+    page.Add("date", "td");
+    report.OnPageLoad(&page, &page);
+    ASSERT_TRUE(shown.empty());
+    EXPECT_EQ(Text(page, "ptime1"), " 1:30 PM");
+    EXPECT_EQ(page.Find("pmeal1")->value, "Oatmeal");
+    EXPECT_EQ(page.Find("ameal1")->value, " ");
+
+    // Supplements of the same day.
+    PageElement kind(page, -1, "mealsupplement", false);
+    Choose(page, "mealsupplement", "1");
+    report.OnSelectChange(&kind, &page);
+    EXPECT_EQ(report.KindShown(), 1);
+    EXPECT_EQ(page.Find("pmeal1")->value, "Fish Oil");
+    EXPECT_EQ(Text(page, "ptime1"), " 7:00 AM");
+
+    // The plan is gone: back to the supplements shown, with their titles.
+    ASSERT_TRUE(db().Execute("DELETE FROM DailyMealsDB"));
+    Choose(page, "mealsupplement", "0");
+    page.Find("pt1")->text = "Meal 1";  // the page's script renamed the titles
+    report.OnSelectChange(&kind, &page);
+    EXPECT_EQ(shown, std::vector<std::string>{"Not Yet Performed"});
+    EXPECT_EQ(report.KindShown(), 1);
+    EXPECT_EQ(page.GetSelectValue("mealsupplement"), "1");
+    EXPECT_EQ(Text(page, "pt1"), "Supplement 1");
+    EXPECT_EQ(Text(page, "at6"), "Supplement 6");
+    EXPECT_EQ(page.Find("pmeal1")->value, "Fish Oil");
+
+    // A refresh finds no plan: nothing of the day remains.
+    report.OnBackupModeChanged(nullptr, &page);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(page.Find("pmeal1")->value, "");
+    EXPECT_EQ(Text(page, "ptime1"), "");
+    EXPECT_EQ(Text(page, "date"), "");
+    EXPECT_EQ(page.Find("note")->value, "");
+}
+
 TEST(MealReportNames, ListsInOrderAsOftenAsListed) {
     const std::map<int, std::string> names = {{2, "Oatmeal"}, {4, "Eggs"}};
     const struct {
