@@ -6,6 +6,7 @@
 #include "controllers/reports/AerobicsReport.h"
 #include "controllers/reports/DailyMealReport.h"
 #include "controllers/reports/UBLBReport.h"
+#include "data/DataSource.h"
 #include "data/ProcessState.h"
 #include "data/TestWorkspace.h"
 #include "platform/MessageBox.h"
@@ -272,6 +273,38 @@ TEST_F(DayReportPage, MealKindChangeOnADayThatLostItsPlanKeepsWhatIsShown) {
     EXPECT_EQ(Text(page, "ptime1"), "");
     EXPECT_EQ(Text(page, "date"), "");
     EXPECT_EQ(page.Find("note")->value, "");
+}
+
+TEST_F(DayReportPage, AfterTheDatabaseIsSwappedTheLookUpsReadTheNewOne) {
+    const std::string plan =
+        "INSERT INTO DailyAerobicsDB VALUES ('2026-03-03', 2, '06:00:00', '06:20:00', 20, 96, '5,', 'plan', 0, 0, 78, 1)";
+    ASSERT_TRUE(db().Execute(plan));
+    CAerobicsReport report;
+    FakePage page;
+    for (const char* select : {"AllUserCtrl", "day"}) page.Add(select, "select");
+    for (const char* cell : {"pexercise", "date"}) page.Add(cell, "td");
+    page.Add("note", "textarea");
+    report.OnPageLoad(&page, &page);
+    ASSERT_EQ(Text(page, "pexercise"), "Brisk Walking");
+
+    // An archive where the exercise has another name (backup mode).
+    const auto archive = workspace.Root() / "archive.mdb";
+    ASSERT_TRUE(db().Execute("VACUUM INTO '" + archive.string() + "'"));
+    ASSERT_TRUE(RegisterDataSource(kBackupDataSource, archive));
+    {
+        DbSession other(kBackupDataSource);
+        ASSERT_TRUE(other.Execute("UPDATE ExSetupDB SET ExName = 'Walking in the archive' WHERE ID = 96"));
+    }
+    DataSourceName = kBackupDataSource;
+    report.Reconnect();
+    report.OnBackupModeChanged(nullptr, &page);
+    EXPECT_EQ(Text(page, "pexercise"), "Walking in the archive");
+    DataSourceName = kMainDataSource;
+    report.Reconnect();
+    report.OnBackupModeChanged(nullptr, &page);
+    EXPECT_EQ(Text(page, "pexercise"), "Brisk Walking");
+    EXPECT_TRUE(shown.empty());
+    RemoveDataSource(kBackupDataSource);
 }
 
 TEST(MealReportNames, ListsInOrderAsOftenAsListed) {
