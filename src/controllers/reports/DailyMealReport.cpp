@@ -1,11 +1,9 @@
 #include "DailyMealReport.h"
 
-#include <algorithm>
 #include <set>
 
 #include "ReportText.h"
 #include "controllers/logs/DailyMealDay.h"
-#include "controllers/logs/DayLists.h"
 #include "data/ProcessState.h"
 #include "pagehost/PageDocument.h"
 

@@ -4,8 +4,8 @@
 
 #include "ReportText.h"
 #include "controllers/logs/DayLists.h"
-#include "data/ProcessState.h"
 #include "data/ProgrammeCalendar.h"
+#include "data/ProcessState.h"
 #include "pagehost/PageDocument.h"
 #include "platform/MainWindow.h"
 #include "platform/Text.h"

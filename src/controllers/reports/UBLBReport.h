@@ -3,7 +3,8 @@
 // ULREPORT.HTM and LOREPORT.HTM): one weight-workout day of one user, plan
 // and actual side by side, every body part's exercises and six sets each.
 // One class, two instances; a family table says which.
-#include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
