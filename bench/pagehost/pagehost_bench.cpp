@@ -28,11 +28,13 @@
 #include "platform/MessageBox.h"
 #include "shell/PageControllers.h"
 #include "data/QuenbyDB.h"
+#include "pagehost/PageHelpers.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MainWindow.h"
 #include "platform/Registry.h"
 #include "shell/WorkingFolder.h"
 #include "support/VirtualDisplay.h"
+#include "FiveProgrammes.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -89,43 +91,6 @@ double StartToStartPageMs(const std::string& program, int runs) {
     return Median(times);
 }
 
-// Five users, each with the plan and actual of every workout day of the
-// programme in the three workout logs.
-void FillFiveProgrammes() {
-    vexlo::DbSession db;
-    const char* reps = "12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12";
-    const char* ones = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
-    const char* rest = "1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,0";
-    const char* intensity = "5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10";
-    db.InTransaction([&] {
-        for (int user = 1; user <= 5; ++user) {
-            if (user > 1)
-                db.Execute("INSERT INTO UserDB VALUES (?, ?, '', 0, 78)",
-                           {std::int64_t{user}, "User " + std::to_string(user)});
-            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day) {
-                const int type = vexlo::calendar::DefaultDayType(day);
-                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
-                for (std::int64_t category = 0; category <= 1; ++category) {
-                    if (type == vexlo::calendar::kAerobics) {
-                        db.Execute("INSERT INTO DailyAerobicsDB VALUES (?, ?, '06:00:00', '06:20:00', 20, 100, "
-                                   "'5,5,6,7,8,9,6,7,8,9,6,7,8,9,6,7,8,9,10,5,', 'note', ?, 0, 78, ?)",
-                                   {date, std::int64_t{day}, category, std::int64_t{user}});
-                    } else if (type != vexlo::calendar::kFreeDay) {
-                        const bool upper = type == vexlo::calendar::kUpperBody;
-                        db.Execute(std::string("INSERT INTO ") + (upper ? "DailyUpperBodyDB" : "DailyLowerBodyDB") +
-                                       " VALUES (?, ?, '06:00:00', '06:46:00', ?, ?, ?, ?, ?, ?, ?, 'note', 0, 78, ?)",
-                                   {std::int64_t{day}, date, std::string(upper ? "2,22,28,40,46" : "54,72,78,94"),
-                                    std::string(upper ? "2,22,28,40,46" : "54,72,78,94"), std::string(reps),
-                                    std::string(ones), std::string(rest), std::string(intensity), category,
-                                    std::int64_t{user}});
-                    }
-                }
-            }
-        }
-        return true;
-    });
-}
-
 // The finished document of a page as a static page: parse-time scripts
 // (whose work is in the document already) are left out and the form id is
 // one no controller serves.
@@ -169,6 +134,10 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"MEASUREMENTS.HTM", "MeasurementSheet"},
         {"OPTMEASUREMENTS.HTM", "IrrMeasurementSheet"},
         {"SLEEP.HTM", "SleepSheet"},
+        {"ULREPORT.HTM", "UpperBodyReport"},
+        {"LOREPORT.HTM", "LowerBodyReport"},
+        {"AREPORT.HTM", "AerobicsReport"},
+        {"MEALREPORT.HTM", "DailyMealReport"},
     };
     FillFiveProgrammes();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {

@@ -1,10 +1,15 @@
 #include "PageControllers.h"
 
+#include <utility>
+
 #include "controllers/cycles/NewCycle.h"
 #include "controllers/logs/DailyAerobicsDB.h"
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
+#include "controllers/reports/AerobicsReport.h"
+#include "controllers/reports/DailyMealReport.h"
+#include "controllers/reports/UBLBReport.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -16,9 +21,9 @@
 
 namespace vexlo::shell {
 
-template <typename Controller>
-void PageControllers::Add(const std::string& formId) {
-    auto controller = std::make_unique<Controller>();
+template <typename Controller, typename... Args>
+void PageControllers::Add(const std::string& formId, Args&&... args) {
+    auto controller = std::make_unique<Controller>(std::forward<Args>(args)...);
     RegisterPageController(formId, controller.get());
     controllers_.emplace_back(formId, std::move(controller));
 }
@@ -36,6 +41,10 @@ PageControllers::PageControllers() {
     Add<CMeasurementDB>("MeasurementSheet");
     Add<CDailyMealsDB>("DailyMealSheet");
     Add<CDailyAerobicsDB>("DailyAeroSheet");
+    Add<CUBLBReport>("UpperBodyReport", CUBLBReport::Upper());
+    Add<CUBLBReport>("LowerBodyReport", CUBLBReport::Lower());
+    Add<CAerobicsReport>("AerobicsReport");
+    Add<CDailyMealReport>("DailyMealReport");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
     Add<CNewCycle>("NewCycle");

@@ -19,8 +19,9 @@ public:
     PageControllers& operator=(const PageControllers&) = delete;
 
 private:
-    template <typename Controller>
-    void Add(const std::string& formId);
+    // Constructs a controller with the arguments given and registers it.
+    template <typename Controller, typename... Args>
+    void Add(const std::string& formId, Args&&... args);
 
     std::vector<std::pair<std::string, std::unique_ptr<CQuenbyDB>>> controllers_;
 };

@@ -1,0 +1,86 @@
+#pragma once
+// Five users' full programmes for the page benchmarks: every workout day of
+// the programme planned and performed in the three workout logs, and every
+// day of the meal log with six meals and six supplements of three items.
+#include <string>
+#include <vector>
+
+#include "data/DbSession.h"
+#include "data/ProgrammeCalendar.h"
+#include "pagehost/PageHelpers.h"
+
+namespace {
+
+// Five users, each with the plan and actual of every workout day of the
+// programme in the three workout logs and the meal log.
+inline void FillFiveProgrammes() {
+    vexlo::DbSession db;
+    const char* reps = "12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12";
+    const char* ones = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    const char* rest = "1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,0";
+    const char* intensity = "5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10";
+    db.InTransaction([&] {
+        for (int user = 1; user <= 5; ++user) {
+            if (user > 1)
+                db.Execute("INSERT INTO UserDB VALUES (?, ?, '', 0, 78)",
+                           {std::int64_t{user}, "User " + std::to_string(user)});
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day) {
+                const int type = vexlo::calendar::DefaultDayType(day);
+                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                for (std::int64_t category = 0; category <= 1; ++category) {
+                    if (type == vexlo::calendar::kAerobics) {
+                        db.Execute("INSERT INTO DailyAerobicsDB VALUES (?, ?, '06:00:00', '06:20:00', 20, 100, "
+                                   "'5,5,6,7,8,9,6,7,8,9,6,7,8,9,6,7,8,9,10,5,', 'note', ?, 0, 78, ?)",
+                                   {date, std::int64_t{day}, category, std::int64_t{user}});
+                    } else if (type != vexlo::calendar::kFreeDay) {
+                        const bool upper = type == vexlo::calendar::kUpperBody;
+                        db.Execute(std::string("INSERT INTO ") + (upper ? "DailyUpperBodyDB" : "DailyLowerBodyDB") +
+                                       " VALUES (?, ?, '06:00:00', '06:46:00', ?, ?, ?, ?, ?, ?, ?, 'note', 0, 78, ?)",
+                                   {std::int64_t{day}, date, std::string(upper ? "2,22,28,40,46" : "54,72,78,94"),
+                                    std::string(upper ? "2,22,28,40,46" : "54,72,78,94"), std::string(reps),
+                                    std::string(ones), std::string(rest), std::string(intensity), category,
+                                    std::int64_t{user}});
+                    }
+                }
+            }
+        }
+        // The meal log: every day's plan and actual, six meals and six
+        // supplements of three catalogue items each, with their portions.
+        for (int i = 1; i <= 30; ++i)
+            db.Execute("INSERT INTO MealsSetupDB (ID, meal, calories, total_fat, total_carbs, protein, category, "
+                       "HandheldUID, Attribute, DesktopFlag) VALUES (?, ?, 100, 2.5, 20, 10, ?, 0, 78, 1)",
+                       {std::int64_t{2 * i}, "Item " + std::to_string(i), std::int64_t{i > 20 ? 1 : 0}});
+        std::string columns = "day, date, Water";
+        std::string markers = "?, ?, 8";
+        for (const char* kind : {"Meal", "Supp"})
+            for (int n = 1; n <= 6; ++n) {
+                columns += std::string(", ") + kind + "Ref" + std::to_string(n) + ", " + kind + "Time" +
+                           std::to_string(n);
+                markers += ", -1, '" + std::string(n < 2 ? "0" : "") + std::to_string(7 + 2 * n) + ":00:00'";
+            }
+        const std::string insertDay = "INSERT INTO DailyMealsDB (" + columns +
+                                      ", category, Note, HandheldUID, Attribute, UserID) VALUES (" + markers +
+                                      ", ?, 'note', 0, 78, ?)";
+        for (int user = 1; user <= 5; ++user)
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day)
+                for (std::int64_t category = 0; category <= 1; ++category) {
+                    const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                    db.Execute(insertDay, {std::int64_t{day}, date, category, std::int64_t{user}});
+                    for (int kind = 0; kind < 2; ++kind) {
+                        std::vector<vexlo::Value> lists{
+                            std::int64_t{vexlo::MealExtId(user, day, static_cast<int>(category), kind)}};
+                        for (int n = 0; n < 6; ++n) {
+                            const int base = kind == 0 ? 1 + (day + n) % 18 : 21 + (day + n) % 8;
+                            lists.emplace_back(std::to_string(2 * base) + "," + std::to_string(2 * base + 2) + "," +
+                                               std::to_string(2 * base) + ",");
+                        }
+                        db.Execute("INSERT INTO MealExtDB VALUES (?, ?, ?, ?, ?, ?, ?, 0, 78)", lists);
+                    }
+                    db.Execute("INSERT INTO MealPortionsDB VALUES (?, 3, 4, 5, 0, 0, 0, 78)",
+                               {std::int64_t{vexlo::MealPortionId(user, day, static_cast<int>(category))}});
+                }
+        return true;
+    });
+}
+
+}  // namespace
