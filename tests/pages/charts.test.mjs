@@ -136,6 +136,9 @@ describe('drawing', () => {
     // Means 23 and 22 give the step 5: marks 0 ... 25 reach the top of 24.
     const marks = large.descendants().filter((e) => e.classList.contains('graphMark'));
     assert.deepEqual(marks.map((m) => m.textContent), ['0', '5', '10', '15', '20', '25']);
+    assert.deepEqual(marks.map((m) => m.style.bottom), ['0px', '105px', '210px', '315px', '420px', '525px']);
+    assert.equal(doc.getElementById('gDateRow').textContent.trim(), '3/1 3/15');
+    assert.equal(doc.getElementById('gLegend').textContent.trim(), 'Left Thigh Right Thigh');
     assert.equal(doc.getElementById('gScaleWarning'), null);
 
     large.dispatchEvent(new FakeEvent('mouseover', { bubbles: true }));

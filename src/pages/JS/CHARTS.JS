@@ -135,6 +135,12 @@
     return el;
   }
 
+  // A blank between texts of neighbouring elements (dates, marks, legend
+  // entries), so that the graph's text reads as separate words.
+  function gap() {
+    return doc.createTextNode(' ');
+  }
+
   function clear(el) {
     if (!el) return;
     while (el.firstChild) el.removeChild(el.firstChild);
@@ -226,6 +232,7 @@
     var up = make('tr', 'barsAbove');
     var down = make('tr', 'barsBelow');
     var dates = make('tr', 'barDates');
+    if (detailed) dates.setAttribute('id', 'gDateRow');
     up.style.height = above + 'px';
     down.style.height = (size.height - above) + 'px';
     var length = 0;
@@ -251,6 +258,7 @@
         var cell = make('td', 'barDate', date);
         cell.setAttribute('colspan', String(columns));
         dates.appendChild(cell);
+        dates.appendChild(gap());
       }
     }
     body.appendChild(up);
@@ -285,11 +293,13 @@
 
   function scaleColumn(scale, above) {
     var column = make('div', 'graphScale');
+    column.setAttribute('id', 'gScaleMarks');
     column.style.height = above + 'px';
     scale.labels.forEach(function (label, k) {
       var mark = make('div', 'graphMark', String(label));
       mark.style.bottom = (k * scale.spacing) + 'px';
       column.appendChild(mark);
+      column.appendChild(gap());
     });
     return column;
   }
@@ -328,11 +338,13 @@
 
     if (series.legends.length) {
       var legend = make('div', 'graphLegend');
+      legend.setAttribute('id', 'gLegend');
       series.legends.forEach(function (name, r) {
         var entry = make('span', 'legendEntry');
         entry.appendChild(make('span', 'legendSwatch gBarC' + (r % 2)));
         entry.appendChild(make('span', 'legendName', name));
         legend.appendChild(entry);
+        legend.appendChild(gap());
       });
       target.appendChild(legend);
     }
