@@ -18,6 +18,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
 
 namespace vexlo {
 
@@ -74,6 +75,16 @@ public:
     // Extra folder searched for pages before the compiled-in ones (tests).
     static void SetExtraPageFolder(std::filesystem::path folder);
 
+    // Printing: the page's print() opens the print dialog with the page-setup
+    // values of the registry. After PrintNextToFile the next print() writes
+    // that PDF file without asking (documentation and tests).
+    void PrintNextToFile(std::filesystem::path file) { printToFile_ = std::move(file); }
+    // Print requests the page made, print operations that ended (printed or
+    // cancelled), and the message of the last one that failed.
+    [[nodiscard]] int PrintsRequested() const { return printsRequested_; }
+    [[nodiscard]] int PrintsEnded() const { return printsEnded_; }
+    [[nodiscard]] const std::string& LastPrintError() const { return printError_; }
+
 private:
     struct PageEvent;
     void Enqueue(PageEvent event);
@@ -83,6 +94,7 @@ private:
     void RunLeavePath();
     bool DecideNavigation(WebKitPolicyDecision* decision);
     void OnLoadChanged(int event);
+    void OnPrint(WebKitPrintOperation* operation);
 
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<WebPageDocument> document_;
@@ -99,6 +111,10 @@ private:
     std::function<void()> tipDialog_;
     bool tipShown_ = false;
     bool tipOpen_ = false;
+    std::optional<std::filesystem::path> printToFile_;
+    int printsRequested_ = 0;
+    int printsEnded_ = 0;
+    std::string printError_;
 
     friend struct ViewSignals;
 };

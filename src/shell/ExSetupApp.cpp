@@ -20,6 +20,8 @@
 #include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/MessageBox.h"
+#include "platform/Printing.h"
+#include "platform/Registry.h"
 #include "platform/Tray.h"
 #include "platform/WindowChannel.h"
 
@@ -107,6 +109,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
+    // Printing reads the page-setup keys; on a first start there are none yet.
+    platform::CreatePrintSettingKeys(platform::Registry::Current());
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) handheld::SetHotSyncManagerStarts(false);
     controllers_ = std::make_unique<PageControllers>();

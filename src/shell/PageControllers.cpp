@@ -5,6 +5,9 @@
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
+#include "controllers/reports/ChartReport.h"
+#include "controllers/reports/SleepChart.h"
+#include "controllers/reports/VitalChart.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -38,9 +41,12 @@ PageControllers::PageControllers() {
     Add<CDailyAerobicsDB>("DailyAeroSheet");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CChartReport>("ChartReport");
     Add<CNewCycle>("NewCycle");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
+    Add<CSleepChart>("SleepChartReport");
+    Add<CVitalChart>("VitalChartReport");
 }
 
 PageControllers::~PageControllers() {
