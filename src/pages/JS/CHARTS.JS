@@ -320,7 +320,9 @@
     layout.setAttribute('cellpadding', '0');
     var body = make('tbody');
     var row = make('tr');
-    row.appendChild(make('td', 'graphYLabel', series.yLabel));
+    var yCell = make('td', 'graphYLabelCell');
+    yCell.appendChild(make('div', 'graphYLabel', series.yLabel));
+    row.appendChild(yCell);
     var scaleCell = make('td', 'graphScaleCell');
     if (scale && !scale.warning) scaleCell.appendChild(scaleColumn(scale, built.above));
     row.appendChild(scaleCell);
