@@ -126,6 +126,32 @@ void FillFiveProgrammes() {
     });
 }
 
+// Five users' measurement histories over the programme: a physical
+// measurement every week, a vital reading and a night of sleep every day.
+void FillFiveMeasurementHistories() {
+    vexlo::DbSession db;
+    db.InTransaction([&] {
+        std::int64_t id = 2;
+        for (std::int64_t user = 1; user <= 5; ++user) {
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day, id += 2) {
+                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                const double drift = day * 0.05;
+                if (day % 7 == 1)
+                    db.Execute("INSERT INTO MeasurementDB (date, l_thigh, r_thigh, l_arms, r_arms, l_calf, r_calf, chest, "
+                               "waist, neck, hips, weight, fat, note, HandheldUID, Attribute, ID, UserID) VALUES "
+                               "(?, ?, ?, 14, 14.2, 15, 15.1, ?, ?, 15, 38, ?, ?, 'note', 0, 'N', ?, ?)",
+                               {date, 22 - drift, 22.3 - drift, 40 + drift, 34 - drift, 180 - drift * 4, 20 - drift,
+                                id, user});
+                db.Execute("INSERT INTO IrrMeasDB VALUES (?, ?, ?, ?, 80, 62, 95, 190, 0, 0, 0, 'n', 0, 'N')",
+                           {id, user, date, 125 - drift});
+                db.Execute("INSERT INTO SleepDB VALUES (?, ?, ?, '22:45:00', '06:15:00', 7.5, ?, 0, 0, 'n', 0, 'N')",
+                           {id, user, date, std::int64_t{day % 4}});
+            }
+        }
+        return true;
+    });
+}
+
 // The finished document of a page as a static page: parse-time scripts
 // (whose work is in the document already) are left out and the form id is
 // one no controller serves.
@@ -169,8 +195,12 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"MEASUREMENTS.HTM", "MeasurementSheet"},
         {"OPTMEASUREMENTS.HTM", "IrrMeasurementSheet"},
         {"SLEEP.HTM", "SleepSheet"},
+        {"CHART_REPORT.HTM", "ChartReport"},
+        {"VITAL_CHART_REPORT.HTM", "VitalChartReport"},
+        {"SLEEP_CHART_REPORT.HTM", "SleepChartReport"},
     };
     FillFiveProgrammes();
+    FillFiveMeasurementHistories();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
@@ -224,9 +254,9 @@ int main(int argc, char** argv) {
     std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
     fs::create_directories(root / "floor");
     std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
-    std::printf("  %-16s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
+    std::printf("  %-22s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
     for (const auto& p : PageSwitches(root / "floor", 30))
-        std::printf("  %-16s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
+        std::printf("  %-22s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
                     p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0);
     fs::remove_all(root);
     return 0;
