@@ -68,13 +68,34 @@ TEST(ChartSeries, PlottedSleepValues) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(PlottedValue(c.kind, c.stored), c.plotted) << AsText(c.stored);
 }
 
-TEST(ChartSeries, QueriesCarryTheUserAsAParameter) {
-    const ChartDesign physical{"MeasurementDB", "date", {}};
-    EXPECT_EQ(ChartQuery(physical, ChartSeries{"l_calf, r_calf", "Left Calf,Right Calf", "Calf"}),
-              "select date, l_calf, r_calf from MeasurementDB where UserID = ? order by date");
-    const ChartDesign sleep{"SleepDB", "ID", {}};
-    EXPECT_EQ(ChartQuery(sleep, ChartSeries{"Quality", "Sleep Quality", "Sleep Quality", ChartValue::SleepQuality}),
-              "select date, Quality from SleepDB where UserID = ? order by ID");
+TEST(ChartSeries, OneQueryReadsEverySeriesWithTheUserAsAParameter) {
+    const ChartDesign physical{"MeasurementDB",
+                               "date",
+                               {ChartSeries{"chest", "Chest", "Chest"},
+                                ChartSeries{"l_calf, r_calf", "Left Calf,Right Calf", "Calf"},
+                                ChartSeries{"fat", "Fat", "Fat"}}};
+    EXPECT_EQ(ChartQuery(physical), "select date, chest, l_calf, r_calf, fat from MeasurementDB where UserID = ? order by date");
+    const ChartDesign sleep{"SleepDB", "ID", {ChartSeries{"Quality", "Sleep Quality", "Sleep Quality", ChartValue::SleepQuality}}};
+    EXPECT_EQ(ChartQuery(sleep), "select date, Quality from SleepDB where UserID = ? order by ID");
+}
+
+TEST(ChartSeries, EachSeriesTakesItsOwnColumnsOfTheSharedRows) {
+    std::vector<Column> columns = {{"date", ColumnKind::Text}, {"chest", ColumnKind::Real}, {"l_calf", ColumnKind::Real},
+                                   {"r_calf", ColumnKind::Real}, {"fat", ColumnKind::Real}};
+    Record row(columns);
+    row.SetAt(0, std::string("2024-03-01"));
+    row.SetAt(1, 40.0);
+    row.SetAt(2, 15.5);
+    row.SetAt(3, 15.25);
+    row.SetAt(4, 18.0);
+    const std::vector<Record> rows = {row};
+    EXPECT_EQ(SeriesFromRows(ChartSeries{"chest", "Chest", "Chest"}, rows, 1).first, "40.000000");
+    const auto calf = SeriesFromRows(ChartSeries{"l_calf, r_calf", "Left Calf,Right Calf", "Calf"}, rows, 2);
+    EXPECT_EQ(calf.first, "15.500000");
+    EXPECT_EQ(calf.second, "15.250000");
+    EXPECT_EQ(SeriesFromRows(ChartSeries{"fat", "Fat", "Fat"}, rows, 4).first, "18.000000");
+    // Columns past the end of the rows give no entries.
+    EXPECT_FALSE(SeriesFromRows(ChartSeries{"fat", "Fat", "Fat"}, rows, 5).hasRows);
 }
 
 }  // namespace

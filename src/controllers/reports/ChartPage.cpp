@@ -16,9 +16,10 @@ namespace {
 constexpr const char* kTitle = " Graphical Comparison Report - Vexlo";
 }  // namespace
 
-std::string ChartQuery(const ChartDesign& design, const ChartSeries& series) {
-    return std::string("select date, ") + series.columns + " from " + design.table + " where UserID = ? order by " +
-           design.orderBy;
+std::string ChartQuery(const ChartDesign& design) {
+    std::string columns;
+    for (const ChartSeries& series : design.series) columns += std::string(", ") + series.columns;
+    return "select date" + columns + " from " + design.table + " where UserID = ? order by " + design.orderBy;
 }
 
 int ValueColumns(const ChartSeries& series) {
@@ -50,15 +51,15 @@ std::string ChartDate(const Value& stored) {
     return date ? FormatC("%d/%d", date->month, date->day) : std::string();
 }
 
-SeriesTexts SeriesFromRows(const ChartSeries& series, const std::vector<Record>& rows) {
+SeriesTexts SeriesFromRows(const ChartSeries& series, const std::vector<Record>& rows, size_t firstColumn) {
     SeriesTexts out;
     const int columns = ValueColumns(series);
     for (const Record& row : rows) {
-        if (row.Size() < static_cast<size_t>(1 + columns)) continue;
+        if (row.Size() < firstColumn + static_cast<size_t>(columns)) continue;
         const char* separator = out.hasRows ? "," : "";
         out.dates += separator + ChartDate(row.At(0));
-        out.first += separator + FormatC("%lf", PlottedValue(series.kind, row.At(1)));
-        if (columns == 2) out.second += separator + FormatC("%lf", PlottedValue(series.kind, row.At(2)));
+        out.first += separator + FormatC("%lf", PlottedValue(series.kind, row.At(firstColumn)));
+        if (columns == 2) out.second += separator + FormatC("%lf", PlottedValue(series.kind, row.At(firstColumn + 1)));
         out.hasRows = true;
     }
     return out;
@@ -112,15 +113,18 @@ void CChartPage::OnBackupModeChanged(PageElement*, PageDocument* doc) {
 }
 
 void CChartPage::FillAllSeries(PageDocument& doc) {
-    for (size_t i = 0; i < design_.series.size(); ++i) FillSeries(doc, i);
+    // A failed query reads as no rows: every series is emptied.
+    const auto rows = Session().Query(reports::ChartQuery(design_), {Value{std::int64_t{user_}}});
+    size_t column = 1;
+    for (size_t i = 0; i < design_.series.size(); ++i) {
+        WriteSeries(doc, i, reports::SeriesFromRows(design_.series[i], rows, column));
+        column += static_cast<size_t>(reports::ValueColumns(design_.series[i]));
+    }
 }
 
-void CChartPage::FillSeries(PageDocument& doc, size_t index) {
+void CChartPage::WriteSeries(PageDocument& doc, size_t index, const reports::SeriesTexts& texts) {
     const reports::ChartSeries& series = design_.series[index];
     const std::string i = std::to_string(index);
-    // A failed query reads as no rows: the series is emptied.
-    const auto rows = Session().Query(reports::ChartQuery(design_, series), {Value{std::int64_t{user_}}});
-    const reports::SeriesTexts texts = reports::SeriesFromRows(series, rows);
     if (!texts.hasRows) {
         for (const char* name : {"gFirstField", "gSecondField", "gDates", "gScale", "gXLabel", "gYLabel", "gLegends",
                                  "gTitle"})

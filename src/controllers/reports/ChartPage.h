@@ -41,17 +41,19 @@ struct SeriesTexts {
     bool hasRows = false;
 };
 
-// "select date, <columns> from <table> where UserID = ? order by <order>".
-std::string ChartQuery(const ChartDesign& design, const ChartSeries& series);
+// One read serves every series: "select date, <the columns of every series>
+// from <table> where UserID = ? order by <order>".
+std::string ChartQuery(const ChartDesign& design);
 // Number of value columns of a series (1 or 2).
 int ValueColumns(const ChartSeries& series);
 // The value plotted for a stored value; 0 for a missing or unreadable one.
 double PlottedValue(ChartValue kind, const Value& stored);
 // "%d/%d" (month/day) of a stored date; empty when it is not a date.
 std::string ChartDate(const Value& stored);
-// The texts of a series from its rows (date, then its value columns):
-// values "%lf" in the C locale, entries separated by ",".
-SeriesTexts SeriesFromRows(const ChartSeries& series, const std::vector<Record>& rows);
+// The texts of a series from the rows (the date in column 0, the series'
+// values from column `firstColumn` on): values "%lf" in the C locale,
+// entries separated by ",".
+SeriesTexts SeriesFromRows(const ChartSeries& series, const std::vector<Record>& rows, size_t firstColumn = 1);
 
 }  // namespace vexlo::reports
 
@@ -72,7 +74,7 @@ public:
 
 private:
     void FillAllSeries(PageDocument& doc);
-    void FillSeries(PageDocument& doc, size_t index);
+    void WriteSeries(PageDocument& doc, size_t index, const reports::SeriesTexts& texts);
     static void Draw(PageDocument& doc);
 
     reports::ChartDesign design_;
