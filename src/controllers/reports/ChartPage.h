@@ -72,6 +72,10 @@ public:
 
     [[nodiscard]] std::uint8_t ReportUser() const { return user_; }
 
+protected:
+    // The chart pages always have the selector: filled without asking the page.
+    void FillUserSelector(PageDocument* doc) override { FillKnownUserSelector(doc, false); }
+
 private:
     void FillAllSeries(PageDocument& doc);
     void WriteSeries(PageDocument& doc, size_t index, const reports::SeriesTexts& texts);
