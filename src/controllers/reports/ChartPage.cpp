@@ -1,7 +1,7 @@
 #include "ChartPage.h"
 
-#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "controllers/tracking/TrackingPage.h"
 #include "data/ProcessState.h"
