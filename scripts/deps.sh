@@ -13,6 +13,7 @@ packages=(
   libayatana-appindicator3-dev libpulse-dev libasound2-dev
   nodejs
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #pragma once
 // Five users' full programmes for the page benchmarks: every workout day of
 // the programme planned and performed in the three workout logs, and every
-// day of the meal log with six meals and six supplements of three items.
+// day of the meal log with six meals and six supplements of three items;
+// and their measurement histories.
 #include <string>
 #include <vector>
 
@@ -79,6 +80,32 @@ inline void FillFiveProgrammes() {
                     db.Execute("INSERT INTO MealPortionsDB VALUES (?, 3, 4, 5, 0, 0, 0, 78)",
                                {std::int64_t{vexlo::MealPortionId(user, day, static_cast<int>(category))}});
                 }
+        return true;
+    });
+}
+
+// Five users' measurement histories over the programme: a physical
+// measurement every week, a vital reading and a night of sleep every day.
+inline void FillFiveMeasurementHistories() {
+    vexlo::DbSession db;
+    db.InTransaction([&] {
+        std::int64_t id = 2;
+        for (std::int64_t user = 1; user <= 5; ++user) {
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day, id += 2) {
+                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                const double drift = day * 0.05;
+                if (day % 7 == 1)
+                    db.Execute("INSERT INTO MeasurementDB (date, l_thigh, r_thigh, l_arms, r_arms, l_calf, r_calf, chest, "
+                               "waist, neck, hips, weight, fat, note, HandheldUID, Attribute, ID, UserID) VALUES "
+                               "(?, ?, ?, 14, 14.2, 15, 15.1, ?, ?, 15, 38, ?, ?, 'note', 0, 'N', ?, ?)",
+                               {date, 22 - drift, 22.3 - drift, 40 + drift, 34 - drift, 180 - drift * 4, 20 - drift,
+                                id, user});
+                db.Execute("INSERT INTO IrrMeasDB VALUES (?, ?, ?, ?, 80, 62, 95, 190, 0, 0, 0, 'n', 0, 'N')",
+                           {id, user, date, 125 - drift});
+                db.Execute("INSERT INTO SleepDB VALUES (?, ?, ?, '22:45:00', '06:15:00', 7.5, ?, 0, 0, 'n', 0, 'N')",
+                           {id, user, date, std::int64_t{day % 4}});
+            }
+        }
         return true;
     });
 }

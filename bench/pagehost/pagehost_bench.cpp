@@ -125,7 +125,8 @@ double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
     return Median(times);
 }
 
-std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
+// Pages named in `only` (all when it is empty).
+std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std::vector<std::string>& only) {
     std::vector<PageSwitch> pages = {
         {"DAILYEXEC1.HTM", "DailyExec1Sheet"},
         {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
@@ -138,8 +139,14 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"LOREPORT.HTM", "LowerBodyReport"},
         {"AREPORT.HTM", "AerobicsReport"},
         {"MEALREPORT.HTM", "DailyMealReport"},
+        {"CHART_REPORT.HTM", "ChartReport"},
+        {"VITAL_CHART_REPORT.HTM", "VitalChartReport"},
+        {"SLEEP_CHART_REPORT.HTM", "SleepChartReport"},
     };
+    if (!only.empty())
+        std::erase_if(pages, [&](const PageSwitch& p) { return std::find(only.begin(), only.end(), p.page) == only.end(); });
     FillFiveProgrammes();
+    FillFiveMeasurementHistories();
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
@@ -193,9 +200,11 @@ int main(int argc, char** argv) {
     std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
     fs::create_directories(root / "floor");
     std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
-    std::printf("  %-16s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
-    for (const auto& p : PageSwitches(root / "floor", 30))
-        std::printf("  %-16s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
+    std::printf("  %-22s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
+    // Page names on the command line time only those pages (CHART_REPORT.HTM ...).
+    const std::vector<std::string> only(argv + 1, argv + argc);
+    for (const auto& p : PageSwitches(root / "floor", 30, only))
+        std::printf("  %-22s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
                     p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0);
     fs::remove_all(root);
     return 0;

@@ -253,8 +253,17 @@ void CQuenbyDB::UpdateNavButtons(PageDocument* doc) {
 void CQuenbyDB::FillUserSelector(PageDocument* doc) { FillUserOptions(doc, false); }
 
 void CQuenbyDB::FillUserOptions(PageDocument* doc, bool keepFullNames) {
-    userOptionCount_ = 0;
     if (doc && doc->Exists("AllUserCtrl")) {
+        FillKnownUserSelector(doc, keepFullNames);
+        return;
+    }
+    userOptionCount_ = 0;
+    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+}
+
+void CQuenbyDB::FillKnownUserSelector(PageDocument* doc, bool keepFullNames) {
+    userOptionCount_ = 0;
+    if (doc) {
         const auto users = session_.Query("Select * from UserDB");
         doc->ClearSelect("AllUserCtrl");
         for (const Record& user : users) {

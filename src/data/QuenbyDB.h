@@ -151,6 +151,9 @@ protected:
     virtual void FillUserSelector(PageDocument* doc);
     // The same with the choice of full names; counts the options put in.
     void FillUserOptions(PageDocument* doc, bool keepFullNames);
+    // The same for a page known to have the selector: nothing is read from
+    // the page (a read during a page load waits until the load has ended).
+    void FillKnownUserSelector(PageDocument* doc, bool keepFullNames);
     std::uint8_t userOptionCount_ = 0;
 
 private:

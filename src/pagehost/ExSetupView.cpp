@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "HostRequests.h"
 
@@ -19,6 +20,7 @@
 #include "data/QuenbyDB.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Printing.h"
 #include "platform/Registry.h"
 
 namespace vexlo {
@@ -253,6 +255,20 @@ struct ViewSignals {
         self->LoadFromResource(self->role_ == CExSetupView::Role::Dialog ? self->homePage_ : "START.HTM");
     }
 
+    // window.print() of the page: the program runs the print operation.
+    static gboolean Print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+        static_cast<CExSetupView*>(data)->OnPrint(operation);
+        return TRUE;
+    }
+
+    static void PrintFinished(WebKitPrintOperation*, gpointer) {
+        if (CExSetupView* view = GetView()) ++view->printsEnded_;
+    }
+
+    static void PrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
+        if (CExSetupView* view = GetView()) view->printError_ = error ? error->message : "printing failed";
+    }
+
     static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
         return TRUE;  // no context menu on any page
     }
@@ -298,6 +314,7 @@ CExSetupView::CExSetupView(Role role) : role_(role) {
     g_signal_connect(view_, "context-menu", G_CALLBACK(ViewSignals::ContextMenu), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ViewSignals::WebProcessTerminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(ViewSignals::KeyPress), this);
+    g_signal_connect(view_, "print", G_CALLBACK(ViewSignals::Print), this);
 
     document_ = std::make_unique<WebPageDocument>(view_);
     if (role_ == Role::Dialog) {
@@ -433,6 +450,29 @@ void CExSetupView::OnLoadChanged(int event) {
         default:
             break;
     }
+}
+
+void CExSetupView::OnPrint(WebKitPrintOperation* operation) {
+    ++printsRequested_;
+    printError_.clear();
+    const platform::PageSetupValues values = platform::ReadPageSetup(platform::Registry::Current());
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view_), values.printBackground);
+    GtkPageSetup* setup = platform::MakePageSetup(values);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(setup);
+    const std::optional<std::filesystem::path> file = std::exchange(printToFile_, std::nullopt);
+    GtkPrintSettings* settings = platform::MakePrintSettings(file);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_signal_connect(operation, "finished", G_CALLBACK(ViewSignals::PrintFinished), nullptr);
+    g_signal_connect(operation, "failed", G_CALLBACK(ViewSignals::PrintFailed), nullptr);
+    if (file) {
+        webkit_print_operation_print(operation);
+        return;
+    }
+    // The dialog starts from the page-setup values; a cancelled dialog prints nothing.
+    if (webkit_print_operation_run_dialog(operation, GetMainWindowHandle()) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        ++printsEnded_;
 }
 
 bool CExSetupView::DecideNavigation(WebKitPolicyDecision* decision) {

@@ -18,6 +18,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
 
 namespace vexlo {
 
@@ -81,6 +82,16 @@ public:
     static CExSetupView* TopDialogView();
     [[nodiscard]] Role GetRole() const { return role_; }
 
+    // Printing: the page's print() opens the print dialog with the page-setup
+    // values of the registry. After PrintNextToFile the next print() writes
+    // that PDF file without asking (documentation and tests).
+    void PrintNextToFile(std::filesystem::path file) { printToFile_ = std::move(file); }
+    // Print requests the page made, print operations that ended (printed or
+    // cancelled), and the message of the last one that failed.
+    [[nodiscard]] int PrintsRequested() const { return printsRequested_; }
+    [[nodiscard]] int PrintsEnded() const { return printsEnded_; }
+    [[nodiscard]] const std::string& LastPrintError() const { return printError_; }
+
 private:
     struct PageEvent;
     void Enqueue(PageEvent event);
@@ -90,6 +101,7 @@ private:
     void RunLeavePath();
     bool DecideNavigation(WebKitPolicyDecision* decision);
     void OnLoadChanged(int event);
+    void OnPrint(WebKitPrintOperation* operation);
 
     Role role_ = Role::Main;
     std::string homePage_;  // the page shown again when the page's process ends
@@ -108,6 +120,10 @@ private:
     std::function<void()> tipDialog_;
     bool tipShown_ = false;
     bool tipOpen_ = false;
+    std::optional<std::filesystem::path> printToFile_;
+    int printsRequested_ = 0;
+    int printsEnded_ = 0;
+    std::string printError_;
 
     friend struct ViewSignals;
 };

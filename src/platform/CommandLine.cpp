@@ -45,6 +45,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size() && line.error.empty(); ++i) {
         if (TakeOption("--screenshot", args, i, line.screenshotFile, line.error)) continue;
         if (TakeOption("--page", args, i, line.pageName, line.error)) continue;
+        if (TakeOption("--print-pdf", args, i, line.printPdfFile, line.error)) continue;
         const std::string& arg = args[i];
         if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
             std::string_view word = std::string_view(arg).substr(1);

@@ -9,6 +9,8 @@
 // For the program's own use (screenshots, the scenario runner):
 //   --screenshot FILE   (or --screenshot=FILE)
 //   --page NAME         (or --page=NAME)
+//   --print-pdf FILE    (or --print-pdf=FILE): prints the page to a PDF file
+//                       through the page's own print_report() and ends
 // These are matched exactly; a missing or empty value is an error.
 #include <optional>
 #include <string>
@@ -22,10 +24,13 @@ struct CommandLine {
     bool automation = false;
     std::optional<std::string> screenshotFile;
     std::optional<std::string> pageName;
+    std::optional<std::string> printPdfFile;
     std::vector<std::string> others;  // arguments that are none of the above, in order
     std::string error;                // empty when the line was understood
 
     [[nodiscard]] bool automationServer() const { return embedding || automation; }
+    // A run that shows one page, takes its picture or prints it, and ends.
+    [[nodiscard]] bool pageRun() const { return screenshotFile.has_value() || printPdfFile.has_value(); }
     [[nodiscard]] bool ok() const { return error.empty(); }
 };
 

@@ -23,6 +23,8 @@
 #include "pagehost/ExSetupView.h"
 #include "pagehost/HostRequests.h"
 #include "platform/MessageBox.h"
+#include "platform/Printing.h"
+#include "platform/Registry.h"
 #include "platform/Tray.h"
 #include "platform/WindowChannel.h"
 
@@ -61,15 +63,17 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
     }
-    const bool screenshot = commandLine.screenshotFile.has_value();
-    // A relative picture file is relative to the folder the program was
-    // started in, not to the working folder it enters.
-    std::string screenshotFile;
-    if (screenshot) {
+    const bool screenshot = commandLine.pageRun();
+    // A relative picture or PDF file is relative to the folder the program
+    // was started in, not to the working folder it enters.
+    auto absoluteFile = [](const std::optional<std::string>& file) {
+        if (!file) return std::string();
         std::error_code ec;
-        const auto absolute = std::filesystem::absolute(*commandLine.screenshotFile, ec);
-        screenshotFile = ec ? *commandLine.screenshotFile : absolute.string();
-    }
+        const auto absolute = std::filesystem::absolute(*file, ec);
+        return ec ? *file : absolute.string();
+    };
+    const std::string screenshotFile = absoluteFile(commandLine.screenshotFile);
+    const std::string printFile = absoluteFile(commandLine.printPdfFile);
 
     // A second start hands over to the first and ends.
     channel_ = std::make_unique<platform::WindowChannel>();
@@ -111,6 +115,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
+    // Printing reads the page-setup keys; on a first start there are none yet.
+    platform::CreatePrintSettingKeys(platform::Registry::Current());
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) handheld::SetHotSyncManagerStarts(false);
     controllers_ = std::make_unique<PageControllers>();
@@ -118,7 +124,14 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
 
-    if (screenshot) return TakeScreenshot(screenshotFile, commandLine.pageName.value_or("START.HTM"));
+    if (screenshot) {
+        const std::string page = commandLine.pageName.value_or("START.HTM");
+        if (!screenshotFile.empty()) {
+            const int status = TakeScreenshot(screenshotFile, page);
+            if (status != 0 || printFile.empty()) return status;
+        }
+        return PrintPage(printFile, page);
+    }
 
     // As an automation server the program runs without a window, reachable
     // through its window-message channel.
@@ -239,6 +252,38 @@ long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
         return 0;
     }
     if (msg == kDataChangedMessage) return view_ ? view_->OnDataChanged(wParam) : 0;
+    return 0;
+}
+
+int CExSetupApp::PrintPage(const std::string& file, const std::string& page) {
+    // After a screenshot of the same run the page is shown already.
+    if (!frame_) {
+        CreateMainWindow(false, true);
+        gtk_window_unmaximize(frame_);
+        gtk_window_resize(frame_, 1280, 900);
+        view_->LoadFromResource(page);
+    }
+    if (!view_->WaitUntilIdle(30000)) {
+        std::cerr << "vexlo: the page " << page << " did not finish loading\n";
+        return 1;
+    }
+    const int requested = view_->PrintsRequested();
+    view_->PrintNextToFile(file);
+    // As the menu bar's "Print..." does; a page without it prints as it is.
+    view_->Document().EvaluateString(
+        "(typeof print_report === 'function' ? print_report() : window.print()), 'printing'");
+    if (view_->PrintsRequested() == requested) {
+        std::cerr << "vexlo: the page " << page << " did not ask to print\n";
+        return 1;
+    }
+    const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (view_->PrintsEnded() == 0 && view_->LastPrintError().empty() && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    if (view_->PrintsEnded() == 0) {
+        std::cerr << "vexlo: printing " << page << " failed: "
+                  << (view_->LastPrintError().empty() ? "it did not end" : view_->LastPrintError()) << "\n";
+        return 1;
+    }
     return 0;
 }
 

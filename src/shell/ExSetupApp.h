@@ -62,6 +62,9 @@ private:
     bool OpenMainWindow(bool startHidden);
     void EndMainLoop();
     int TakeScreenshot(const std::string& file, const std::string& page);
+    // Shows a page as a screenshot run does, then prints it to a PDF file
+    // through the page's print_report() and the program's print operation.
+    int PrintPage(const std::string& file, const std::string& page);
 
     GtkWindow* frame_ = nullptr;
     std::unique_ptr<CMainFrame> mainFrame_;

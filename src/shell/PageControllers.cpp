@@ -8,8 +8,11 @@
 #include "controllers/logs/DailyMealsDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
 #include "controllers/reports/AerobicsReport.h"
+#include "controllers/reports/ChartReport.h"
 #include "controllers/reports/DailyMealReport.h"
+#include "controllers/reports/SleepChart.h"
 #include "controllers/reports/UBLBReport.h"
+#include "controllers/reports/VitalChart.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -47,9 +50,12 @@ PageControllers::PageControllers() {
     Add<CDailyMealReport>("DailyMealReport");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CChartReport>("ChartReport");
     Add<CNewCycle>("NewCycle");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
+    Add<CSleepChart>("SleepChartReport");
+    Add<CVitalChart>("VitalChartReport");
 }
 
 PageControllers::~PageControllers() {

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(StoredForms, ItemListTest,
                                            ListCase{"Blanks", " 3, 4 ,", {3, 4}, "3,4,"},
                                            ListCase{"Empty", "", {}, ""},
                                            ListCase{"GapsAndJunk", ",,5,,x,6", {5, 6}, "5,6,"}),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ListCase>& test) { return std::string(test.param.name); });
 
 TEST(ItemListTest, RemoveTakesTheFirstOccurrenceOfTheWholeId) {
     std::vector<int> ids{12, 2, 7, 2};

@@ -73,7 +73,7 @@ TEST_P(RecordConventionsTest, InsertUpdateAndDeleteRules) {
 INSTANTIATE_TEST_SUITE_P(StorageForms, RecordConventionsTest,
                          ::testing::Values(TableCase{"IrrMeasDB", " where UserID = 1", "Attribute", true},
                                            TableCase{"SleepDB", " where UserID = 1", "Attribute", true}),
-                         [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.table); });
+                         [](const ::testing::TestParamInfo<TableCase>& test) { return std::string(test.param.table); });
 
 TEST(RecordConventions, IntegerAttributeColumnsStoreCharacterCodes) {
     TestWorkspace ws;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <clocale>
+#include <filesystem>
 
 #include "data/TestWorkspace.h"
 #include "pagehost/ExSetupSink.h"
@@ -324,6 +325,59 @@ TEST_F(PageHostTest, AFailedPageProcessBringsTheHomePageBack) {
     ASSERT_TRUE(driver.WaitIdle());
     EXPECT_EQ(view_->CurrentForm(), "start");
     EXPECT_EQ(driver.Text("userNos"), "3");
+}
+
+// Answers the print dialog with Cancel as soon as it shows.
+gboolean CancelPrintDialog(gpointer data) {
+    GList* windows = gtk_window_list_toplevels();
+    bool answered = false;
+    for (GList* w = windows; w; w = w->next) {
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+            g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), "Print") == 0) {
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+            answered = true;
+        }
+    }
+    g_list_free(windows);
+    if (!answered) return G_SOURCE_CONTINUE;
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(PageHostTest, PrintingHidesTheMenuBarAndTheDayUntilTheDialogIsClosed) {
+    ASSERT_EQ(driver.Open("pagehost/pages/printtest.htm"), "");
+    const int requested = view_->PrintsRequested();
+    const int ended = view_->PrintsEnded();
+    bool cancelled = false;
+    const guint source = g_timeout_add(50, CancelPrintDialog, &cancelled);
+    ASSERT_EQ(driver.Click("print_menu"), "");
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!cancelled && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    if (!cancelled) g_source_remove(source);
+    ASSERT_TRUE(cancelled) << "no print dialog appeared";
+    ASSERT_TRUE(driver.WaitIdle());
+    EXPECT_EQ(view_->PrintsRequested(), requested + 1);
+    EXPECT_EQ(view_->PrintsEnded(), ended + 1);
+    EXPECT_EQ(driver.Visible("MenuBarTD"), true);
+    EXPECT_EQ(driver.Visible("DaySelectBox"), true);
+    EXPECT_EQ(driver.Text("DayDiv"), "");
+    // A cancelled dialog prints nothing: the page saw no print events.
+    EXPECT_EQ(driver.Evaluate("seen.join('|')"), "");
+
+    // Printed to a file: the page is printed without its menu bar and day
+    // selector and with the day, and shows them again afterwards.
+    const auto file = std::filesystem::path(ws.Root()) / "printed.pdf";
+    view_->PrintNextToFile(file);
+    ASSERT_EQ(driver.Evaluate("seen = []; print_report(); 'asked'"), "asked");
+    const gint64 printing = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (view_->PrintsEnded() == ended + 1 && view_->LastPrintError().empty() && g_get_monotonic_time() < printing)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(view_->LastPrintError(), "");
+    EXPECT_EQ(view_->PrintsEnded(), ended + 2);
+    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    ASSERT_TRUE(driver.WaitIdle());
+    EXPECT_EQ(driver.Visible("MenuBarTD"), true);
+    EXPECT_EQ(driver.Evaluate("seen.join('|')"), "before:none:none:8|after:none:none:8");
 }
 
 TEST(KeyboardFilter, OnlyEditingShortcutsReachThePage) {

@@ -237,6 +237,7 @@ export class Document extends Node {
     const Kind = KINDS[tag.toUpperCase()] || Element;
     return new Kind(this, tag);
   }
+  createTextNode(data) { return new Text(this, String(data)); }
   all() { return this.documentElement.descendants().concat([this.documentElement]); }
   getElementById(id) { return this.all().find((e) => e.id === id) || null; }
   getElementsByName(name) { return this.all().filter((e) => e.getAttribute('name') === name); }

@@ -77,6 +77,15 @@ TEST(CommandLineTest, ScreenshotAndPageOptionsTakeAValue) {
         EXPECT_EQ(line.pageName, c.page);
         EXPECT_EQ(line.shellMin, c.shellMin);
     }
+    CommandLine print = ParseCommandLine({"--print-pdf", "out/report.pdf", "--page=Chart_Report.htm"});
+    EXPECT_TRUE(print.ok());
+    EXPECT_EQ(print.printPdfFile, "out/report.pdf");
+    EXPECT_EQ(print.pageName, "Chart_Report.htm");
+    EXPECT_FALSE(print.screenshotFile);
+    EXPECT_TRUE(print.pageRun());
+    EXPECT_FALSE(ParseCommandLine({"--print-pdf"}).ok());
+    EXPECT_EQ(ParseCommandLine({"--print-pdf=a.pdf"}).printPdfFile, "a.pdf");
+    EXPECT_FALSE(ParseCommandLine({"/ShellMin"}).pageRun());
     // Our own options are spelled exactly.
     CommandLine upper = ParseCommandLine({"--SCREENSHOT", "x.png"});
     EXPECT_FALSE(upper.screenshotFile);

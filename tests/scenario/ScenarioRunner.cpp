@@ -205,6 +205,7 @@ private:
     void ExpectFile(const Step&);
     void Wait(const Step&);
     void Screenshot(const Step&);
+    void PrintPdf(const Step&);
     void Message(const Step&);
     void ExpectReply(const Step&);
     void SecondStart(const Step&);
@@ -305,6 +306,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-file", &Scenario::ExpectFile},
         {"wait", &Scenario::Wait},
         {"screenshot", &Scenario::Screenshot},
+        {"print-pdf", &Scenario::PrintPdf},
         {"message", &Scenario::Message},
         {"expect-reply", &Scenario::ExpectReply},
         {"second-start", &Scenario::SecondStart},
@@ -678,6 +680,33 @@ void Scenario::Screenshot(const Step& s) {
         Fail("cannot write " + s.args[0]);
     }
     g_object_unref(shot);
+}
+
+void Scenario::PrintPdf(const Step& s) {
+    Require(s, 1);
+    EnsureStarted();
+    WaitIdle();
+    CExSetupView& view = *app_->View();
+    const fs::path target = fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : invokedFrom_ / s.args[0];
+    std::error_code ec;
+    fs::remove(target, ec);
+    const int requested = view.PrintsRequested();
+    const int ended = view.PrintsEnded();
+    view.PrintNextToFile(target);
+    // As a person prints: the menu bar's "Print..." entry.
+    Act(Driver().Click("print_menu"));
+    if (view.PrintsRequested() == requested) Fail("the page's print request did not reach the program");
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (view.PrintsEnded() == ended && view.LastPrintError().empty() && g_get_monotonic_time() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+    if (!view.LastPrintError().empty()) Fail("printing failed: " + view.LastPrintError());
+    if (view.PrintsEnded() == ended) Fail("printing did not end within 20 seconds");
+    WaitIdle();
+    std::ifstream in(target, std::ios::binary);
+    char magic[5] = {};
+    in.read(magic, 4);
+    if (!in || std::string(magic) != "%PDF") Fail("no PDF file was written to " + target.string());
 }
 
 void Scenario::Message(const Step& s) {

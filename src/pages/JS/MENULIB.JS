@@ -179,7 +179,7 @@
     bar.appendChild(actionTitle('Utility', 'utility_menu', function () { global.display_utility(); }));
     bar.appendChild(actionTitle('About', 'help_menu', function () { global.display_about(); }));
     if (isReport) {
-      bar.appendChild(actionTitle('Print...', null, function () {
+      bar.appendChild(actionTitle('Print...', 'print_menu', function () {
         ClearCurrentMenuOptions();
         global.print_report();
       }));
