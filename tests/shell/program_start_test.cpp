@@ -218,6 +218,7 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     Put("images/a.jpg");
     Put("tmpBkImages/w.jpg");
     Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
     StartFirst({"-Embedding"});
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");
