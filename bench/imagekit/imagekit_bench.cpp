@@ -7,6 +7,8 @@
 //   imagekit_bench compare FILE.jpg RUNS      runs both converters RUNS times as separate
 //                                             processes and prints medians, peak memory and
 //                                             the ratio, then the kit's own phases
+//   imagekit_bench heif FILE.heic RUNS        HEIF decoding in this process and in the
+//                                             child process of a decode with a time limit
 #include "codecs.h"
 #include "handheld_bitmap.h"
 #include "transform.h"
@@ -179,6 +181,32 @@ int compare(const char* in, int runs) {
     return 0;
 }
 
+// What decoding a HEIF picture in a child process (the default, bounded in time) costs
+// next to decoding it in this process.
+int heif(const char* in, int runs) {
+    auto file = imagekit::read_file(in);
+    if (!file) return 1;
+    std::vector<double> here_ms, child_ms;
+    for (int i = 0; i < runs; ++i) {
+        imagekit::DecodeOptions here;
+        here.time_limit_ms = 0;
+        Clock::time_point t = Clock::now();
+        auto a = imagekit::decode(*file, imagekit::Format::Heif, here);
+        here_ms.push_back(milliseconds_since(t));
+        t = Clock::now();
+        auto b = imagekit::decode(*file, imagekit::Format::Heif);
+        child_ms.push_back(milliseconds_since(t));
+        if (!a || !b) {
+            std::fprintf(stderr, "%s\n", (!a ? a.error() : b.error()).message.c_str());
+            return 1;
+        }
+    }
+    const auto size = imagekit::decode(*file, imagekit::Format::Heif);
+    std::printf("HEIF %d x %d, %d runs, median decode: in this process %.1f ms, in a child process %.1f ms\n",
+                size->width(), size->height(), runs, median(here_ms), median(child_ms));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,9 +214,11 @@ int main(int argc, char** argv) {
     if (mode == "generate" && argc == 3) return generate(argv[2]);
     if (mode == "generate" && argc == 5) return generate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "convert" && argc == 4) return convert(argv[2], argv[3]);
+    if (mode == "heif" && (argc == 3 || argc == 4)) return heif(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     if (mode == "compare" && (argc == 3 || argc == 4)) return compare(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     std::fprintf(stderr,
-                 "usage: %s generate FILE.jpg [W H] | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS]\n",
+                 "usage: %s generate FILE.jpg [W H] | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS] | "
+                 "heif FILE.heic [RUNS]\n",
                  argv[0]);
     return 2;
 }

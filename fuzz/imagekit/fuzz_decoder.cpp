@@ -13,6 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     imagekit::DecodeOptions options;
     options.max_pixels = std::int64_t{1} << 20;  // keeps every run quick; the checks are the same
+    options.time_limit_ms = 0;  // the libraries themselves, in this process: slow inputs show as timeouts
     auto image = imagekit::decode({data, size}, imagekit::Format::FUZZ_FORMAT, options);
     if (!image) return 0;
 

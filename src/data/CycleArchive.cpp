@@ -64,6 +64,9 @@ std::string Num(std::int64_t n) { return std::to_string(n); }
 
 // Tables whose rows belong to a user through their user column.
 constexpr const char* kDailyTables[] = {"DailyMealsDB", "DailyAerobicsDB", "DailyLowerBodyDB", "DailyUpperBodyDB"};
+// The further tables with a user column whose rows go with the user itself.
+constexpr const char* kWholeUserTables[] = {"tmpUpperBodyDB", "tmpLowerBodyDB", "tmpAerobicsDB",
+                                            "IrrMeasDB",      "SleepDB",        "DailyCustomDB"};
 
 }  // namespace
 
@@ -290,13 +293,22 @@ const std::vector<std::string>& ResetFlagStatements() {
     return statements;
 }
 
-bool ClearUserData(DbSession& working, int userId, bool withUserRow, bool resetFlags, const fs::path& images) {
+bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetFlags, const fs::path& images) {
     const std::string u = Num(userId);
     std::vector<std::string> photos;
+    const auto photo = [&](const std::string& name) {
+        if (std::find(photos.begin(), photos.end(), name) != photos.end()) return;
+        photos.push_back(name);
+        photos.push_back("BeforeMod" + name);
+    };
     const bool committed = working.InTransaction([&] {
         photos.clear();
         bool ok = true;
-        if (withUserRow) ok = working.Execute("DELETE * FROM UserDB WHERE ID = " + u);
+        if (scope == ClearScope::WholeUser) {
+            ok = working.Execute("DELETE * FROM UserDB WHERE ID = " + u);
+            for (const char* table : kWholeUserTables)
+                ok = ok && working.Execute("DELETE * FROM " + std::string(table) + " WHERE UserID = " + u);
+        }
         for (const char* table : kDailyTables)
             ok = ok && working.Execute("DELETE * FROM " + std::string(table) + " WHERE USERID = " + u);
         ok = ok && working.Execute("DELETE * FROM UserMoreInfoDB WHERE UserID = " + u);
@@ -307,13 +319,11 @@ bool ClearUserData(DbSession& working, int userId, bool withUserRow, bool resetF
         for (const Record& m : working.Query("select id from MeasurementDB where userID = " + u)) {
             const auto id = AsInt(m.At(0));
             if (!id) continue;
-            for (const Record& photo : working.Query("select ID, Type from MeasBitmapDB where ID = " + Num(*id))) {
-                const auto photoId = AsInt(photo.At(0));
-                const auto type = AsInt(photo.At(1));
-                if (!photoId || !type) continue;
-                const std::string name = Num(*photoId) + Num(*type) + ".jpg";
-                photos.push_back(name);
-                photos.push_back("BeforeMod" + name);
+            photo(Num(*id) + "0.jpg");
+            for (const Record& row : working.Query("select ID, Type from MeasBitmapDB where ID = " + Num(*id))) {
+                const auto photoId = AsInt(row.At(0));
+                const auto type = AsInt(row.At(1));
+                if (photoId && type) photo(Num(*photoId) + Num(*type) + ".jpg");
             }
             ok = ok && working.Execute("DELETE * FROM MeasExtDB WHERE MeasurementID = " + Num(*id));
             ok = ok && working.Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + Num(*id));

@@ -83,11 +83,20 @@ bool CreateArchive(DbSession& live, const std::filesystem::path& workingFolder, 
 
 // --- the working database --------------------------------------------------------
 
-// Removes a user's logs, meals, measurements and photos (and the user row
-// when asked), in one transaction; with `resetFlags` the same transaction
-// then marks every remaining record new for the handheld. Photo files are
-// deleted only after the commit. True when committed.
-bool ClearUserData(DbSession& working, int userId, bool withUserRow, bool resetFlags,
+// What a clear removes. `NewCycle`: the user's logs, meals, body data and
+// measurements with their photos; the user row, the templates, the vital,
+// sleep and custom-day rows stay. `WholeUser` (deleting a user): all that,
+// the user row and every other row of the user as well, so that a later user
+// given the same number starts clean.
+enum class ClearScope { NewCycle, WholeUser };
+
+// Clears a user from the working database in one transaction; with
+// `resetFlags` the same transaction then marks every remaining record new for
+// the handheld. The photo files of the user's measurements (the names of
+// their photo rows and the first slot's name, each with its "BeforeMod"
+// copy, built from the integer ids read) are deleted only after the commit.
+// True when committed; otherwise nothing changed.
+bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetFlags,
                    const std::filesystem::path& images);
 
 // The statements that mark every record new for the handheld (users as

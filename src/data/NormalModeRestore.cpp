@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "CycleArchive.h"
 #include "FolderMove.h"
 #include "platform/Registry.h"
 
@@ -15,13 +16,6 @@ std::function<void(const std::string&)>& Reporter() {
         std::cerr << "Vexlo: " << message << "\n";
     };
     return reporter;
-}
-
-// The archive's photo folder name comes from the settings file; it must name a
-// folder directly inside the working folder.
-bool IsPlainFolderName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
 }
 
 bool Exists(const fs::path& path) {
@@ -55,8 +49,12 @@ void RestoreNormalModeAtStartup(const fs::path& workingFolder) {
     if (Exists(setAside)) {
         if (Exists(images)) {
             const std::string archive = registry.ReadString(platform::kZeltInfoKey, "UserInfo").value_or("");
-            if (!IsPlainFolderName(archive)) ec = std::make_error_code(std::errc::invalid_argument);
-            else MoveFolder(images, workingFolder / archive, ec);  // never over an existing folder
+            // The setting is outside input: the photos go back only under the
+            // name of an archive that exists.
+            if (!cycles::IsExistingArchive(workingFolder, archive))
+                ec = std::make_error_code(std::errc::invalid_argument);
+            else
+                MoveFolder(images, cycles::ArchivePhotoFolder(workingFolder, archive), ec);  // never over a folder
             if (ec) {
                 ReportStartupError(kFailed);
                 return;

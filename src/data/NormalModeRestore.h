@@ -13,7 +13,8 @@ void SetStartupErrorReporter(std::function<void(const std::string&)> reporter);
 void ReportStartupError(const std::string& message);
 
 // Runs the restore in `workingFolder` if the settings say backup mode was on:
-// `images` goes back to the archive's name (the setting "UserInfo"),
+// `images` goes back to the archive's name (the setting "UserInfo", taken
+// only when it names an existing archive of res/),
 // "tmpBkImages" back to `images`, then the settings say normal mode. A move
 // whose folder is gone already is skipped, so a restore (or a switch to an
 // archive) that stopped between its moves is completed and no photo folder

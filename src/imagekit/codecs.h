@@ -32,6 +32,15 @@ struct DecodeOptions {
     // Converts the colours of an embedded ICC profile (JPEG, PNG, HEIF, WebP) or of a PNG
     // gamma to sRGB.
     bool convert_to_srgb = true;
+    // How long a HEIF decode may take, in milliseconds: `time_limit_ms`, plus
+    // `time_per_megapixel_ms` for each million pixels of the picture (a large photo takes
+    // longer). The HEVC and AV1 decoders have no bound of their own (a crafted file of a few
+    // hundred bytes can keep them busy for minutes), so with a limit the picture is decoded
+    // in a child process that is ended when the time is up, and the picture fails with
+    // "cannot read this picture". A `time_limit_ms` of 0 decodes in this process without a
+    // limit.
+    int time_limit_ms = 5000;
+    int time_per_megapixel_ms = 500;
 };
 
 // Files larger than this are refused without being read.

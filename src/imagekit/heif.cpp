@@ -2,10 +2,20 @@
 // transformations the file carries (rotation, mirroring, cropping) applied.
 #include "codec_detail.h"
 
+#include <fcntl.h>
 #include <libheif/heif.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace imagekit::detail {
 namespace {
@@ -25,9 +35,9 @@ struct OptionsFree {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 
-}  // namespace
-
-Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+// `on_size` hears the picture's size once it is known and accepted, before the decoding.
+Result<Image> decode_here(std::span<const std::uint8_t> data, const DecodeOptions& options,
+                          const std::function<void(int, int)>& on_size = {}) {
     if (data.size() < 12) return corrupt(kName, "file is too short");
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) return Error{ErrorCode::TooLarge, "HEIF: out of memory"};
@@ -43,6 +53,7 @@ Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOption
     if (auto size_error = check_size(kName, heif_image_handle_get_width(handle.get()),
                                      heif_image_handle_get_height(handle.get()), options))
         return *size_error;
+    if (on_size) on_size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     std::unique_ptr<heif_decoding_options, OptionsFree> decoding(heif_decoding_options_alloc());
@@ -106,6 +117,156 @@ Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOption
         }
     }
     return result;
+}
+
+// --- decoding in a child process that can be ended --------------------------------------
+
+// The child first tells the picture's size (0 x 0 when it fails before knowing it), which
+// sets the time the decoding may take.
+struct Size {
+    std::int32_t width, height;
+};
+
+// Then the child's answer: a header, then the pixels of a picture (every byte of
+// Image::pixels()) or the error's message.
+struct Answer {
+    std::uint32_t ok;
+    std::int32_t width, height;  // ok: the picture's size
+    std::int32_t code;           // not ok: the ErrorCode
+    std::uint64_t size;          // bytes that follow
+};
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void answer_and_exit(int fd, bool size_told, const Result<Image>& result) {
+    Answer answer{};
+    const Size unknown{0, 0};
+    bool ok = size_told || write_all(fd, &unknown, sizeof unknown);
+    if (result) {
+        const auto pixels = result->pixels();
+        answer = {1, result->width(), result->height(), 0, pixels.size()};
+        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, pixels.data(), pixels.size());
+    } else {
+        const std::string& message = result.error().message;
+        answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size()};
+        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, message.data(), message.size());
+    }
+    _exit(ok ? 0 : 1);
+}
+
+std::int64_t now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+Error cannot_read(const std::string& why) { return corrupt(kName, "cannot read this picture (" + why + ")"); }
+
+enum class Read { Done, Ended, TimedOut, Failed };
+
+// Reads exactly `size` bytes before `deadline` (CLOCK_MONOTONIC milliseconds).
+Read read_until(int fd, void* data, std::size_t size, std::int64_t deadline) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        const std::int64_t left = deadline - now_ms();
+        if (left <= 0) return Read::TimedOut;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(std::min<std::int64_t>(left, 1000)));
+        if (ready < 0 && errno != EINTR) return Read::Failed;
+        if (ready <= 0) continue;
+        const ssize_t n = read(fd, p, std::min<std::size_t>(size, std::size_t{1} << 20));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Read::Failed;
+        if (n == 0) return Read::Ended;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return Read::Done;
+}
+
+Error failed(Read r) {
+    return cannot_read(r == Read::TimedOut ? "decoding it takes too long" : "the decoder failed");
+}
+
+Result<Image> read_answer(int fd, std::int64_t start, const DecodeOptions& options) {
+    // Reading the file's structure is quick; decoding takes longer the more pixels there are.
+    std::int64_t deadline = start + options.time_limit_ms;
+    Size size{};
+    Read r = read_until(fd, &size, sizeof size, deadline);
+    if (r != Read::Done) return failed(r);
+    if (size.width > 0 && size.height > 0)
+        deadline += std::int64_t{size.width} * size.height * std::max(options.time_per_megapixel_ms, 0) / 1000000;
+    Answer answer{};
+    r = read_until(fd, &answer, sizeof answer, deadline);
+    if (r != Read::Done) return failed(r);
+    if (answer.ok != 1) {
+        if (answer.code < static_cast<std::int32_t>(ErrorCode::InvalidArgument) ||
+            answer.code > static_cast<std::int32_t>(ErrorCode::WriteFailed) || answer.size > 4096)
+            return cannot_read("the decoder failed");
+        std::string message(answer.size, '\0');
+        r = read_until(fd, message.data(), message.size(), deadline);
+        if (r != Read::Done) return failed(r);
+        return Error{static_cast<ErrorCode>(answer.code), message};
+    }
+    auto image = Image::create(answer.width, answer.height, 24, options.max_pixels);
+    if (!image) return image;
+    if (image->pixels().size() != answer.size) return cannot_read("the decoder failed");
+    r = read_until(fd, image->pixels().data(), answer.size, deadline);
+    if (r != Read::Done) return failed(r);
+    return image;
+}
+
+Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+    const std::int64_t start = now_ms();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return cannot_read("no pipe for the decoder");
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return cannot_read("no process for the decoder");
+    }
+    if (pid == 0) {
+        // The child: only the decoder runs here; nothing of the caller's is flushed or
+        // destroyed on the way out.
+        close(fds[0]);
+        signal(SIGPIPE, SIG_DFL);
+        bool size_told = false;
+        auto result = decode_here(data, options, [&](int width, int height) {
+            const Size size{width, height};
+            size_told = write_all(fds[1], &size, sizeof size);
+            if (!size_told) _exit(1);
+        });
+        answer_and_exit(fds[1], size_told, result);
+    }
+    close(fds[1]);
+    auto result = read_answer(fds[0], start, options);
+    close(fds[0]);
+    // A child that is still at work (or answered nonsense) is ended; one that answered is
+    // on its way out.
+    if (!result) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (result && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return cannot_read("the decoder failed");
+    return result;
+}
+
+}  // namespace
+
+Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+    if (options.time_limit_ms <= 0) return decode_here(data, options);
+    return decode_in_child(data, options);
 }
 
 }  // namespace imagekit::detail

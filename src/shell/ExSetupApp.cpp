@@ -54,7 +54,9 @@ CExSetupApp::~CExSetupApp() {
 int CExSetupApp::Run(const platform::CommandLine& commandLine) {
     const int status = Start(commandLine);
     if (status != kRunning) return status;
-    gtk_main();
+    // An Exit handled while the program was starting (in the splash's loop)
+    // has already ended the run: there is no later request to wait for.
+    if (!exitRequested_) gtk_main();
     return 0;
 }
 
@@ -218,6 +220,7 @@ void CExSetupApp::Exit() {
 void CExSetupApp::EndMainLoop() {
     leaving_ = false;
     exitRequested_ = true;
+    // Before the main loop runs (an Exit during start-up) Run does not enter it.
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 

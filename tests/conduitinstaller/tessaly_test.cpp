@@ -201,10 +201,7 @@ TEST_F(Tessaly, InstallConduitRefusesWhatItCannotDo) {
     EXPECT_EQ(Host({"uninst-uninitialize"}), "result 0\n");
 }
 
-// Disabled: in this test the program started with -ShellMin stays in its main
-// loop after the Exit command, while the same steps end it when run by hand.
-// Left to find (see docs/cycles-and-handheld.md); do not count it as covered.
-TEST_F(Tessaly, DISABLED_UninstallEndsTheRunningProgram) {
+TEST_F(Tessaly, UninstallEndsTheRunningProgram) {
     Users({"Ann"});
     // The installed program: its folder holds res/ with the stand-in.
     const fs::path program = root_ / "work";
@@ -231,14 +228,10 @@ TEST_F(Tessaly, DISABLED_UninstallEndsTheRunningProgram) {
         [&] { return vexlo::platform::SendMessage(vexlo::platform::kMainWindowClass, 0xBEC4, 0, 0).ok(); }, 60);
     EXPECT_TRUE(answering);
     EXPECT_EQ(Host({"set-app-path", program.string()}), "result 0\n");
-    // An Exit that arrives while the program is still starting is not seen
-    // by it yet (a start-up matter of the program): ask again until it ends.
+    // One request is enough, also while the program is still starting.
+    EXPECT_EQ(Host({"uninst-initialize"}), "result null\n");
     int status = -1;
-    bool ended = false;
-    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-        EXPECT_EQ(Host({"uninst-initialize"}), "result null\n");
-        ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 8);
-    }
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -186,17 +186,19 @@ TEST(ClearUserData, AllOrNothingAndPhotosOnlyAfterTheCommit) {
     DbSession db;
     AddTwoUsers(db);
     const fs::path images = ws.Folder() / "images";
-    for (const char* photo : {"100.jpg", "BeforeMod100.jpg", "120.jpg"}) WriteFile(images / photo, "x");
+    for (const char* photo : {"100.jpg", "BeforeMod100.jpg", "120.jpg", "BeforeMod120.jpg", "12.jpg"})
+        WriteFile(images / photo, "x");
+    ASSERT_TRUE(db.Execute("INSERT INTO tmpUpperBodyDB (day, UserID) VALUES (5, 1), (5, 2)"));
 
     // A statement the database refuses part-way: nothing is cleared, no photo goes.
     ASSERT_TRUE(db.Execute("ALTER TABLE MeasExtDB RENAME TO MeasExtDB_away"));
-    EXPECT_FALSE(cycles::ClearUserData(db, 1, false, true, images));
+    EXPECT_FALSE(cycles::ClearUserData(db, 1, cycles::ClearScope::NewCycle, true, images));
     EXPECT_EQ(Rows(db, "select count(*) from DailyUpperBodyDB union all select count(*) from MealExtDB"), "2;4");
     EXPECT_EQ(Rows(db, "select Attribute from MeasurementDB where ID = 12"), "U");
     EXPECT_TRUE(fs::exists(images / "100.jpg"));
     ASSERT_TRUE(db.Execute("ALTER TABLE MeasExtDB_away RENAME TO MeasExtDB"));
 
-    ASSERT_TRUE(cycles::ClearUserData(db, 1, false, true, images));
+    ASSERT_TRUE(cycles::ClearUserData(db, 1, cycles::ClearScope::NewCycle, true, images));
     EXPECT_EQ(Rows(db, "select ID, Attribute from UserDB order by ID"), "1|85;2|85");
     EXPECT_EQ(Rows(db, "select UserID from UserMoreInfoDB union all select UserID from DailyUpperBodyDB"), "2;2");
     EXPECT_EQ(Rows(db, "select ID from MealExtDB order by ID"), "2048;3071;3072");
@@ -210,10 +212,19 @@ TEST(ClearUserData, AllOrNothingAndPhotosOnlyAfterTheCommit) {
     EXPECT_FALSE(fs::exists(images / "BeforeMod100.jpg"));
     EXPECT_TRUE(fs::exists(images / "120.jpg"));
 
-    // With the user row (deleting a user), without touching the flags.
-    ASSERT_TRUE(cycles::ClearUserData(db, 2, true, false, images));
+    // A new cycle keeps the user's templates and its vital and sleep rows.
+    EXPECT_EQ(Rows(db, "select UserID from tmpUpperBodyDB order by UserID"), "1;2");
+
+    // The whole user (deleting it), without touching the flags: the user row
+    // and every other row of the user go too, with its photo files.
+    ASSERT_TRUE(cycles::ClearUserData(db, 2, cycles::ClearScope::WholeUser, false, images));
     EXPECT_EQ(Rows(db, "select ID from UserDB"), "1");
     EXPECT_EQ(Rows(db, "select ID from MealExtDB"), "3072");
+    EXPECT_EQ(Rows(db, "select UserID from tmpUpperBodyDB union all select UserID from SleepDB"), "1;1");
+    EXPECT_EQ(Rows(db, "select count(*) from MeasurementDB union all select count(*) from MeasBitmapDB"), "0;0");
+    EXPECT_FALSE(fs::exists(images / "120.jpg"));
+    EXPECT_FALSE(fs::exists(images / "BeforeMod120.jpg"));
+    EXPECT_TRUE(fs::exists(images / "12.jpg"));  // not a name of user 2's photos
 }
 
 class BackupModeTest : public ::testing::Test {

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using testing::TestWorkspace;
 
 constexpr const char* kArchive = "ZeltBKJohn_3_25_12_2006";
+const std::string kArchiveDb = std::string("res/") + kArchive + ".mdb";
 
 struct Case {
     const char* what;
@@ -33,16 +34,23 @@ struct Case {
 
 // a.jpg is an archive's photo, w.jpg a working photo, x.jpg anything else.
 const Case kCases[] = {
-    {"backup mode", 1, kArchive, {"images/a.jpg", "tmpBkImages/w.jpg"},
-     {std::string(kArchive) + "/a.jpg", "images/w.jpg"}, true, false},
+    {"backup mode", 1, kArchive, {"images/a.jpg", "tmpBkImages/w.jpg", kArchiveDb},
+     {std::string(kArchive) + "/a.jpg", "images/w.jpg", kArchiveDb}, true, false},
     {"restore stopped between its moves", 1, kArchive, {std::string(kArchive) + "/a.jpg", "tmpBkImages/w.jpg"},
      {std::string(kArchive) + "/a.jpg", "images/w.jpg"}, true, false},
     {"restore stopped before writing the settings", 1, kArchive, {std::string(kArchive) + "/a.jpg", "images/w.jpg"},
      {std::string(kArchive) + "/a.jpg", "images/w.jpg"}, true, false},
     {"archive without photos", 1, kArchive, {"tmpBkImages/w.jpg"}, {"images/w.jpg"}, true, false},
     {"archive's folder in the way", 1, kArchive,
-     {"images/a.jpg", "tmpBkImages/w.jpg", std::string(kArchive) + "/x.jpg"},
-     {"images/a.jpg", "tmpBkImages/w.jpg", std::string(kArchive) + "/x.jpg"}, false, true},
+     {"images/a.jpg", "tmpBkImages/w.jpg", std::string(kArchive) + "/x.jpg", kArchiveDb},
+     {"images/a.jpg", "tmpBkImages/w.jpg", std::string(kArchive) + "/x.jpg", kArchiveDb}, false, true},
+    // The name must be that of an archive that exists.
+    {"archive without its database", 1, kArchive, {"images/a.jpg", "tmpBkImages/w.jpg"},
+     {"images/a.jpg", "tmpBkImages/w.jpg"}, false, true},
+    {"plain folder name", 1, "Photos", {"images/a.jpg", "tmpBkImages/w.jpg", "res/Photos.mdb"},
+     {"images/a.jpg", "tmpBkImages/w.jpg", "res/Photos.mdb"}, false, true},
+    {"name of another form", 1, "ZeltBKJohn_3_25_12", {"images/a.jpg", "tmpBkImages/w.jpg", "res/ZeltBKJohn_3_25_12.mdb"},
+     {"images/a.jpg", "tmpBkImages/w.jpg", "res/ZeltBKJohn_3_25_12.mdb"}, false, true},
     {"archive name outside the folder", 1, "../elsewhere", {"images/a.jpg", "tmpBkImages/w.jpg"},
      {"images/a.jpg", "tmpBkImages/w.jpg"}, false, true},
     {"archive name missing", 1, "", {"images/a.jpg", "tmpBkImages/w.jpg"}, {"images/a.jpg", "tmpBkImages/w.jpg"},
@@ -114,6 +122,8 @@ TEST(NormalModeRestore, AFailedRestoreIsCompletedOnceTheWayIsClear) {
     std::ofstream(folder / "tmpBkImages" / "w.jpg") << "working";
     fs::create_directories(folder / kArchive);
     std::ofstream(folder / kArchive / "x.jpg") << "in the way";
+    fs::create_directories(folder / "res");
+    std::ofstream(folder / kArchiveDb) << "archive";
     auto& registry = platform::Registry::Current();
     registry.CreateKey(platform::kZeltInfoKey);
     registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", 1);

@@ -232,3 +232,21 @@ TEST(HostileInputTest, ByteNoiseNeverDecodesAsAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A HEIC of 708 bytes (a 24 x 16 grid over one HEVC tile with a mutated bitstream) that
+// keeps libheif's decoder busy for tens of seconds: the decode is ended at the time limit
+// and the picture refused; the caller is not held until the decoder gives up.
+TEST(HostileInputTest, ASlowHeifDecodeIsEndedAtTheTimeLimit) {
+    auto file = imagekit::read_file(VEXLO_IMAGEKIT_FINDINGS "/heif-slow-decode.heic");
+    ASSERT_TRUE(file) << file.error().message;
+    DecodeOptions options;
+    options.time_limit_ms = 500;
+    const auto decoded = imagekit::decode(*file, Format::Heif, options);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().code, ErrorCode::Corrupt);
+    EXPECT_EQ(decoded.error().message, "HEIF: cannot read this picture (decoding it takes too long)");
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <libheif/heif.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,13 +196,32 @@ TEST(Formats, HeifPhotosDecode) {
         for (int x = 0; x < 32; ++x) std::memcpy(picture.row(y) + 3 * x, "\x14\x28\xdc", 3);  // red left
     const Bytes file = samples::heif_file(picture);
     if (file.empty()) GTEST_SKIP() << "no HEVC encoder to make a sample";
-    auto decoded = imagekit::decode(file, Format::Heif);
-    ASSERT_TRUE(decoded) << decoded.error().message;
-    EXPECT_EQ(decoded->width(), 64);
-    EXPECT_EQ(decoded->height(), 48);
-    EXPECT_GT(decoded->colour_at(8, 24).red, 180);
-    EXPECT_GT(decoded->colour_at(56, 24).blue, 180);
-    EXPECT_FALSE(imagekit::decode(Bytes(file.begin(), file.begin() + 40), Format::Heif));
+    const Bytes cut(file.begin(), file.begin() + 40);
+    // In this process, and in the child process of a decode with a time limit (the
+    // default): the same picture, the same refusal.
+    DecodeOptions here;
+    here.time_limit_ms = 0;
+    const auto expected = imagekit::decode(file, Format::Heif, here);
+    ASSERT_TRUE(expected) << expected.error().message;
+    const auto expected_cut = imagekit::decode(cut, Format::Heif, here);
+    ASSERT_FALSE(expected_cut);
+    for (const int limit : {0, DecodeOptions{}.time_limit_ms}) {
+        SCOPED_TRACE(limit);
+        DecodeOptions options;
+        options.time_limit_ms = limit;
+        auto decoded = imagekit::decode(file, Format::Heif, options);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(decoded->width(), 64);
+        EXPECT_EQ(decoded->height(), 48);
+        EXPECT_GT(decoded->colour_at(8, 24).red, 180);
+        EXPECT_GT(decoded->colour_at(56, 24).blue, 180);
+        EXPECT_TRUE(std::equal(decoded->pixels().begin(), decoded->pixels().end(), expected->pixels().begin(),
+                               expected->pixels().end()));
+        const auto refused = imagekit::decode(cut, Format::Heif, options);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, expected_cut.error().code);
+        EXPECT_EQ(refused.error().message, expected_cut.error().message);
+    }
 }
 
 TEST(Colours, DisplayP3HeifPhotosKeepTheirColoursInSrgb) {

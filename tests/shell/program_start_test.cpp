@@ -2,7 +2,8 @@
 // has no window (an automation server): a later start gets a window all the
 // same; the first instance runs in this process, the second is the real
 // program, started as a person would. And the start after a run that ended
-// in backup mode: the photo folders come back, a failure is shown.
+// in backup mode: the photo folders come back, a failure is shown. And an
+// Exit command that arrives while the program is still starting.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -137,6 +138,40 @@ TEST_F(SingleInstance, AnyStartBringsAWindowForward) {
     EXPECT_TRUE(WindowShown());
 }
 
+// The tray's Exit command (sent by an uninstall, say) handled while the
+// program starts, in the splash's loop: the run ends instead of entering its
+// main loop and waiting there for a request that will not come again.
+TEST_F(SingleInstance, AnExitWhileStartingEndsTheRun) {
+    app_ = std::make_unique<shell::CExSetupApp>();
+    struct Watch {
+        shell::CExSetupApp* app;
+        bool beforeMainLoop = false;
+        bool timedOut = false;
+    } watch{app_.get()};
+    g_timeout_add(
+        1,
+        +[](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            w->beforeMainLoop = gtk_main_level() == 0;
+            w->app->OnWindowMessage(shell::kWmCommand, shell::kExitCommand, 0);
+            return G_SOURCE_REMOVE;
+        },
+        &watch);
+    const guint guard = g_timeout_add_seconds(
+        30,
+        +[](gpointer data) -> gboolean {
+            static_cast<Watch*>(data)->timedOut = true;
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &watch);
+    EXPECT_EQ(app_->Run(platform::ParseCommandLine({"-ShellMin"})), 0);
+    if (!watch.timedOut) g_source_remove(guard);
+    EXPECT_TRUE(watch.beforeMainLoop);
+    EXPECT_FALSE(watch.timedOut) << "the program stayed in its main loop after Exit";
+    EXPECT_TRUE(app_->ExitRequested());
+}
+
 class StartInBackupMode : public SingleInstance {
 protected:
     void SetUp() override {
@@ -183,6 +218,7 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     Put("images/a.jpg");
     Put("tmpBkImages/w.jpg");
     Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
     StartFirst({"-Embedding"});
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");

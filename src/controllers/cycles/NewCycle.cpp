@@ -125,7 +125,7 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
         OnPageLoad(doc, doc);
         return;
     }
-    if (!cycles::ClearUserData(Session(), userId, false, true, folder / "images")) {
+    if (!cycles::ClearUserData(Session(), userId, cycles::ClearScope::NewCycle, true, folder / "images")) {
         MessageBox("The cycle was archived, but the database refused to clear it.\nThe working data was not "
                    "changed.",
                    platform::MB_OK | platform::MB_ICONERROR);

@@ -9,6 +9,7 @@
 
 #include "SetupPage.h"
 #include "UserMoreInfoDB.h"
+#include "data/CycleArchive.h"
 #include "data/ProcessState.h"
 #include "data/RecordConventions.h"
 #include "pagehost/ExSetupSink.h"
@@ -57,19 +58,6 @@ std::string Folded(std::string_view text) {
     return out;
 }
 
-// Tables whose rows belong to one user through their UserID column, besides
-// UserDB itself. The measurement tables are handled with their photos.
-constexpr const char* kUserTables[] = {
-    "DailyMealsDB",   "DailyAerobicsDB", "DailyLowerBodyDB", "DailyUpperBodyDB", "UserMoreInfoDB", "tmpUpperBodyDB",
-    "tmpLowerBodyDB", "tmpAerobicsDB",   "IrrMeasDB",        "SleepDB",          "DailyCustomDB",
-};
-
-// The desktop's photo files of a measurement (slot 0): the photo and the copy
-// kept from before its first change after synchronisation.
-std::vector<std::filesystem::path> PhotoFiles(const std::filesystem::path& images, std::int64_t measurementId) {
-    const std::string name = std::to_string(measurementId) + "0.jpg";
-    return {images / name, images / ("BeforeMod" + name)};
-}
 }  // namespace
 
 CUserDB::CUserDB() : CQuenbyDB("UserDB", " ") {}
@@ -283,32 +271,9 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
 }
 
 bool CUserDB::DeleteUserData(int userId) {
+    if (!cycles::ClearUserData(Session(), userId, cycles::ClearScope::WholeUser, false, WorkingFolder() / "images"))
+        return false;
     const std::string user = std::to_string(userId);
-    std::vector<std::int64_t> measurements;
-    const bool deleted = InTransaction([&] {
-        bool ok = Execute("Delete * from UserDB where ID = " + user);
-        for (const char* table : kUserTables) ok = ok && DeleteUserRows(*this, table, userId);
-        ok = ok && Execute("Delete * from MealExtDB where ID >= " + std::to_string(userId * 1024) +
-                           " and ID <= " + std::to_string(userId * 1024 + 1023));
-        ok = ok && Execute("Delete * from MealPortionsDB where ID >= " + std::to_string(userId * 512) +
-                           " and ID <= " + std::to_string(userId * 512 + 511));
-        for (const Record& m : Session().Query("Select ID from MeasurementDB where UserID = " + user))
-            if (auto id = AsInt(m.At(0))) measurements.push_back(*id);
-        for (const std::int64_t m : measurements) {
-            ok = ok && Execute("Delete * from MeasExtDB where MeasurementID = " + std::to_string(m));
-            ok = ok && Execute("Delete * from MeasBitmapDB where ID = " + std::to_string(m));
-        }
-        return ok && DeleteUserRows(*this, "MeasurementDB", userId);
-    });
-    if (!deleted) return false;
-    // Files and settings cannot take part in the transaction: they go once
-    // the rows are gone.
-    const auto images = WorkingFolder() / "images";
-    for (const std::int64_t m : measurements)
-        for (const auto& file : PhotoFiles(images, m)) {
-            std::error_code ec;
-            std::filesystem::remove(file, ec);
-        }
     // The display units, so that a later user given the same number starts
     // with the default ones.
     const std::string unitsKey = std::string(platform::kZeltInfoKey) + "\\" + user;
