@@ -4,7 +4,9 @@
 // each page served by a controller with five users' full programmes in the
 // database, beside the floor: the same page's finished document served as a
 // static page without its controller. Runs itself on a virtual display when
-// there is none.
+// there is none. The shown user's measurements carry 12-megapixel photos, as
+// a phone takes them; the photo album's first visit, which decodes them, is
+// printed beside its median.
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <regex>
 
+#include "codecs.h"
 #include "data/DataSource.h"
 #include "data/DbSession.h"
 #include "data/ProcessState.h"
@@ -126,6 +129,39 @@ void FillFiveProgrammes() {
     });
 }
 
+// Five users' measurements over the programme: a physical measurement with
+// its extension row and a vital reading every week, a night every day; the
+// shown user's measurements have photos.
+void FillFiveMeasurementSeries(const fs::path& images, int photoUser) {
+    vexlo::DbSession db;
+    db.InTransaction([&] {
+        int id = 2;
+        for (int user = 1; user <= 5; ++user) {
+            for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day, id += 2) {
+                const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
+                const std::int64_t key = id, owner = user;
+                db.Execute("INSERT INTO SleepDB VALUES (?, ?, ?, '22:45:00', '06:15:00', 7.5, 1, 0, 0, 'slept well', 0, 'N')",
+                           {key, owner, date});
+                if (day % 7 != 1) continue;
+                db.Execute("INSERT INTO MeasurementDB (date, l_thigh, r_thigh, l_arms, r_arms, l_calf, r_calf, chest, waist, "
+                           "neck, hips, weight, fat, note, HandheldUID, Attribute, ID, UserID) VALUES (?, 22, 22, 14, 14, "
+                           "15, 15, 40, 32, 15, 38, 174, 18, 'weekly measurement', 0, 'N', ?, ?)",
+                           {date, key, owner});
+                db.Execute("INSERT INTO MeasExtDB (MeasurementID, Height, Abdominals, Forearm, Wrist, HandheldUID, "
+                           "Attribute) VALUES (?, 70, 34, 11, 7, 0, 'N')",
+                           {key});
+                db.Execute("INSERT INTO IrrMeasDB VALUES (?, ?, ?, 120, 80, 62, 95, 190, 0, 0, 0, 'resting', 0, 'N')",
+                           {key, owner, date});
+                if (user == photoUser) {
+                    static const auto photo = imagekit::Image::create(4000, 3000, 24);
+                    (void)imagekit::save_jpeg(*photo, images / (std::to_string(id) + "0.jpg"));
+                }
+            }
+        }
+        return true;
+    });
+}
+
 // The finished document of a page as a static page: parse-time scripts
 // (whose work is in the document already) are left out and the form id is
 // one no controller serves.
@@ -141,11 +177,12 @@ struct PageSwitch {
     const char* formId;
     double controllerMs = 0;
     double floorMs = 0;
+    double firstMs = 0;  // the first switch of all
 };
 
 // From the start page to the page until its last readiness change has
 // been handled (two: "interactive" and "complete").
-double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
+double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs, double* first = nullptr) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         view.LoadFromResource("START.HTM");
@@ -157,6 +194,7 @@ double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         view.WaitUntilIdle(30000);
     }
+    if (first && !times.empty()) *first = times.front();
     return Median(times);
 }
 
@@ -169,8 +207,13 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
         {"MEASUREMENTS.HTM", "MeasurementSheet"},
         {"OPTMEASUREMENTS.HTM", "IrrMeasurementSheet"},
         {"SLEEP.HTM", "SleepSheet"},
+        {"MEASUREMENT_REPORT.HTM", "DailyMeasReport"},
+        {"VITAL_MEASUREMENT_REPORT.HTM", "VitalMeasReport"},
+        {"SLEEP_MEASUREMENT_REPORT.HTM", "SleepMeasReport"},
+        {"IMAGE_REPORT.HTM", "ImageReport"},
     };
     FillFiveProgrammes();
+    FillFiveMeasurementSeries(vexlo::CQuenbyDB::WorkingFolder() / "images", 3);
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
@@ -185,7 +228,7 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs) {
     gtk_widget_show_all(GTK_WIDGET(window));
     vexlo::CExSetupView::SetExtraPageFolder(folder);
     for (PageSwitch& p : pages) {
-        p.controllerMs = SwitchMs(*view, p.page, runs);
+        p.controllerMs = SwitchMs(*view, p.page, runs, &p.firstMs);
         const auto html = view->Document().EvaluateString("document.documentElement.outerHTML");
         std::ofstream(folder / "FLOOR.HTM") << StaticCopy(html.value_or(""), p.formId);
         p.floorMs = SwitchMs(*view, "FLOOR.HTM", runs);
@@ -224,10 +267,10 @@ int main(int argc, char** argv) {
     std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
     fs::create_directories(root / "floor");
     std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
-    std::printf("  %-16s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
+    std::printf("  %-30s %12s %12s %7s %12s\n", "page", "controller", "floor", "ratio", "first");
     for (const auto& p : PageSwitches(root / "floor", 30))
-        std::printf("  %-16s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
-                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0);
+        std::printf("  %-30s %9.1f ms %9.1f ms %6.2fx %9.1f ms\n", p.page, p.controllerMs, p.floorMs,
+                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0, p.firstMs);
     fs::remove_all(root);
     return 0;
 }

@@ -5,6 +5,10 @@
 #include "controllers/logs/DailyLowerBodyDB.h"
 #include "controllers/logs/DailyMealsDB.h"
 #include "controllers/logs/DailyUpperBodyDB.h"
+#include "controllers/reports/ImageReport.h"
+#include "controllers/reports/MeasReport.h"
+#include "controllers/reports/SleepMeasReport.h"
+#include "controllers/reports/VitalMeasReport.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -38,9 +42,13 @@ PageControllers::PageControllers() {
     Add<CDailyAerobicsDB>("DailyAeroSheet");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CMeasReport>("DailyMeasReport");
+    Add<CImageReport>("ImageReport");
     Add<CNewCycle>("NewCycle");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
+    Add<CVitalMeasReport>("VitalMeasReport");
+    Add<CSleepMeasReport>("SleepMeasReport");
 }
 
 PageControllers::~PageControllers() {
