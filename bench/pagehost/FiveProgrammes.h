@@ -94,15 +94,19 @@ inline void FillFiveMeasurementHistories() {
             for (int day = 1; day <= vexlo::calendar::kProgrammeDays; ++day, id += 2) {
                 const std::string date = vexlo::AddDays(vexlo::Date{2026, 3, 1}, day - 1).ToIso();
                 const double drift = day * 0.05;
-                if (day % 7 == 1)
+                if (day % 7 == 1) {
                     db.Execute("INSERT INTO MeasurementDB (date, l_thigh, r_thigh, l_arms, r_arms, l_calf, r_calf, chest, "
                                "waist, neck, hips, weight, fat, note, HandheldUID, Attribute, ID, UserID) VALUES "
                                "(?, ?, ?, 14, 14.2, 15, 15.1, ?, ?, 15, 38, ?, ?, 'note', 0, 'N', ?, ?)",
                                {date, 22 - drift, 22.3 - drift, 40 + drift, 34 - drift, 180 - drift * 4, 20 - drift,
                                 id, user});
+                    db.Execute("INSERT INTO MeasExtDB (MeasurementID, Height, Abdominals, Forearm, Wrist, HandheldUID, "
+                               "Attribute) VALUES (?, 70, 34, 11, 7, 0, 'N')",
+                               {id});
+                }
                 db.Execute("INSERT INTO IrrMeasDB VALUES (?, ?, ?, ?, 80, 62, 95, 190, 0, 0, 0, 'n', 0, 'N')",
                            {id, user, date, 125 - drift});
-                db.Execute("INSERT INTO SleepDB VALUES (?, ?, ?, '22:45:00', '06:15:00', 7.5, ?, 0, 0, 'n', 0, 'N')",
+                db.Execute("INSERT INTO SleepDB VALUES (?, ?, ?, '22:45:00', '06:15:00', 7.5, ?, 0, 0, 'slept well', 0, 'N')",
                            {id, user, date, std::int64_t{day % 4}});
             }
         }

@@ -4,7 +4,9 @@
 // each page served by a controller with five users' full programmes in the
 // database, beside the floor: the same page's finished document served as a
 // static page without its controller. Runs itself on a virtual display when
-// there is none.
+// there is none. The shown user's measurements carry 12-megapixel photos, as
+// a phone takes them; the photo album's first visit, which decodes them, is
+// printed beside its median.
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <regex>
 
+#include "codecs.h"
 #include "data/DataSource.h"
 #include "data/DbSession.h"
 #include "data/ProcessState.h"
@@ -91,6 +94,14 @@ double StartToStartPageMs(const std::string& program, int runs) {
     return Median(times);
 }
 
+// Twelve-megapixel photos for every physical measurement of one user.
+void WriteFivePhotos(const fs::path& images, int photoUser) {
+    vexlo::DbSession db;
+    static const auto photo = imagekit::Image::create(4000, 3000, 24);
+    for (const auto& row : db.Query("SELECT ID FROM MeasurementDB WHERE UserID = ?", {std::int64_t{photoUser}}))
+        (void)imagekit::save_jpeg(*photo, images / (row.Text("ID") + "0.jpg"));
+}
+
 // The finished document of a page as a static page: parse-time scripts
 // (whose work is in the document already) are left out and the form id is
 // one no controller serves.
@@ -106,11 +117,12 @@ struct PageSwitch {
     const char* formId;
     double controllerMs = 0;
     double floorMs = 0;
+    double firstMs = 0;  // the first switch of all
 };
 
 // From the start page to the page until its last readiness change has
 // been handled (two: "interactive" and "complete").
-double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
+double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs, double* first = nullptr) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         view.LoadFromResource("START.HTM");
@@ -122,6 +134,7 @@ double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         view.WaitUntilIdle(30000);
     }
+    if (first && !times.empty()) *first = times.front();
     return Median(times);
 }
 
@@ -142,11 +155,16 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std
         {"CHART_REPORT.HTM", "ChartReport"},
         {"VITAL_CHART_REPORT.HTM", "VitalChartReport"},
         {"SLEEP_CHART_REPORT.HTM", "SleepChartReport"},
+        {"MEASUREMENT_REPORT.HTM", "DailyMeasReport"},
+        {"VITAL_MEASUREMENT_REPORT.HTM", "VitalMeasReport"},
+        {"SLEEP_MEASUREMENT_REPORT.HTM", "SleepMeasReport"},
+        {"IMAGE_REPORT.HTM", "ImageReport"},
     };
     if (!only.empty())
         std::erase_if(pages, [&](const PageSwitch& p) { return std::find(only.begin(), only.end(), p.page) == only.end(); });
     FillFiveProgrammes();
     FillFiveMeasurementHistories();
+    WriteFivePhotos(vexlo::CQuenbyDB::WorkingFolder() / "images", 3);
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
@@ -161,7 +179,7 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std
     gtk_widget_show_all(GTK_WIDGET(window));
     vexlo::CExSetupView::SetExtraPageFolder(folder);
     for (PageSwitch& p : pages) {
-        p.controllerMs = SwitchMs(*view, p.page, runs);
+        p.controllerMs = SwitchMs(*view, p.page, runs, &p.firstMs);
         const auto html = view->Document().EvaluateString("document.documentElement.outerHTML");
         std::ofstream(folder / "FLOOR.HTM") << StaticCopy(html.value_or(""), p.formId);
         p.floorMs = SwitchMs(*view, "FLOOR.HTM", runs);
@@ -200,12 +218,12 @@ int main(int argc, char** argv) {
     std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
     fs::create_directories(root / "floor");
     std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
-    std::printf("  %-22s %12s %12s %7s\n", "page", "controller", "floor", "ratio");
+    std::printf("  %-30s %12s %12s %7s %12s\n", "page", "controller", "floor", "ratio", "first");
     // Page names on the command line time only those pages (CHART_REPORT.HTM ...).
     const std::vector<std::string> only(argv + 1, argv + argc);
     for (const auto& p : PageSwitches(root / "floor", 30, only))
-        std::printf("  %-22s %9.1f ms %9.1f ms %6.2fx\n", p.page, p.controllerMs, p.floorMs,
-                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0);
+        std::printf("  %-30s %9.1f ms %9.1f ms %6.2fx %9.1f ms\n", p.page, p.controllerMs, p.floorMs,
+                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0, p.firstMs);
     fs::remove_all(root);
     return 0;
 }

@@ -10,9 +10,13 @@
 #include "controllers/reports/AerobicsReport.h"
 #include "controllers/reports/ChartReport.h"
 #include "controllers/reports/DailyMealReport.h"
+#include "controllers/reports/ImageReport.h"
+#include "controllers/reports/MeasReport.h"
 #include "controllers/reports/SleepChart.h"
+#include "controllers/reports/SleepMeasReport.h"
 #include "controllers/reports/UBLBReport.h"
 #include "controllers/reports/VitalChart.h"
+#include "controllers/reports/VitalMeasReport.h"
 #include "controllers/setup/ExSetupDb.h"
 #include "controllers/setup/MealsDB.h"
 #include "controllers/setup/UserDB.h"
@@ -50,12 +54,16 @@ PageControllers::PageControllers() {
     Add<CDailyMealReport>("DailyMealReport");
     Add<CDailyUpperBodyDB>("DailyExec1Sheet");
     Add<CDailyLowerBodyDB>("DailyExec2Sheet");
+    Add<CMeasReport>("DailyMeasReport");
     Add<CChartReport>("ChartReport");
+    Add<CImageReport>("ImageReport");
     Add<CNewCycle>("NewCycle");
     Add<CIrrMeasurement>("IrrMeasurementSheet");
     Add<CSleep>("SleepSheet");
     Add<CSleepChart>("SleepChartReport");
     Add<CVitalChart>("VitalChartReport");
+    Add<CVitalMeasReport>("VitalMeasReport");
+    Add<CSleepMeasReport>("SleepMeasReport");
 }
 
 PageControllers::~PageControllers() {

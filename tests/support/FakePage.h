@@ -46,6 +46,7 @@ public:
 
     std::optional<std::string> Read(const char* what, const ElementRef& ref, const char* kind,
                                     std::string_view arg = {}) override {
+        ++reads;
         Element* e = Target(ref, kind);
         if (!e) return std::nullopt;
         const std::string w = what;
@@ -96,20 +97,28 @@ public:
             e->selected = e->options.empty() ? -1 : 0;
         } else if (o == "attr") {
             e->attributes[arg(0)] = arg(1);
+        } else if (o == "rows" || o == "visibility") {
+            e->attributes[o] = arg(0);
         }
         writes.push_back(o + " " + ref.name);
     }
 
     std::vector<std::pair<std::string, std::string>> Options(std::string_view name) override {
+        ++reads;
         std::vector<std::pair<std::string, std::string>> out;
         if (Element* e = Find(std::string(name)))
             for (const auto& o : e->options) out.emplace_back(o.text, o.value);
         return out;
     }
-    bool Exists(std::string_view name) override { return Find(std::string(name)) != nullptr; }
+    bool Exists(std::string_view name) override {
+        ++reads;
+        return Find(std::string(name)) != nullptr;
+    }
     void Flush() override {}
 
     std::vector<std::string> writes;
+    // Reads the controller made (each is a round trip to a real page).
+    int reads = 0;
 
 private:
     static std::string Key(std::string name) {

@@ -58,16 +58,7 @@ std::map<int, std::string> CDayReport::ExerciseNames(const std::vector<int>& ids
 }
 
 void CDayReport::FillUserSelector(PageDocument* doc) {
-    if (!doc) return;
-    const auto users = Session().Query("Select ID, UserName from UserDB");
-    doc->ClearSelect("AllUserCtrl");
-    userOptionCount_ = 0;
-    for (const Record& user : users) {
-        const auto id = AsInt(user.At(0));
-        if (!id) continue;
-        doc->AddUserOption(CutCharacters(ValidUtf8(AsText(user.At(1))), 50), static_cast<int>(*id), false);
-        ++userOptionCount_;
-    }
+    FillKnownUserSelector(doc, false);
 }
 
 void CDayReport::ShowNote(PageDocument& doc, const std::string& text) {

@@ -6,17 +6,29 @@
 
 namespace vexlo {
 
-std::optional<CBMIDB::Values> CBMIDB::Load(int measurementId) {
-    const auto rows = owner_.Session().Query(
-        "Select Height, Abdominals, Forearm, Wrist from MeasExtDB where MeasurementID = ?", {std::int64_t{measurementId}});
+namespace {
+std::optional<CBMIDB::Values> FirstRow(const std::vector<Record>& rows) {
     if (rows.empty()) return std::nullopt;
     const Record& r = rows.front();
-    Values v;
+    CBMIDB::Values v;
     v.height = static_cast<int>(AsInt(r.At(0)).value_or(48));
     v.abdominals = AsDouble(r.At(1)).value_or(0.0);
     v.forearm = AsDouble(r.At(2)).value_or(0.0);
     v.wrist = AsDouble(r.At(3)).value_or(0.0);
     return v;
+}
+}  // namespace
+
+std::optional<CBMIDB::Values> CBMIDB::Load(int measurementId) {
+    return FirstRow(owner_.Session().Query(
+        "Select Height, Abdominals, Forearm, Wrist from MeasExtDB where MeasurementID = ?", {std::int64_t{measurementId}}));
+}
+
+std::optional<CBMIDB::Values> CBMIDB::LoadOfUser(int measurementId, int userId) {
+    return FirstRow(owner_.Session().Query(
+        "Select Height, Abdominals, Forearm, Wrist from MeasExtDB where MeasurementID = ? and MeasurementID in "
+        "(Select ID from MeasurementDB where UserID = ?)",
+        {std::int64_t{measurementId}, std::int64_t{userId}}));
 }
 
 int CBMIDB::Count(int measurementId) {

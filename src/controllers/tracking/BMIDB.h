@@ -22,6 +22,8 @@ public:
 
     // The row of a measurement, if there is one.
     std::optional<Values> Load(int measurementId);
+    // The same, only when the measurement is one of the user's.
+    std::optional<Values> LoadOfUser(int measurementId, int userId);
     // Updates the row (attribute 'U' unless it is 'N', the handheld id
     // untouched) or adds one (handheld id 0, attribute 'N').
     bool Save(int measurementId, const Values& values);

@@ -15,6 +15,10 @@ start marker, as a phone writes a photo taken upright: shown upright it is
 480 x 640 with the red on top. phone.heic and phone.webp are 320 x 240
 pictures written with libheif (HEVC) and libwebp (lossy) through the image
 kit tests' sample writers (tests/imagekit/sample_files.cpp).
+
+album640x480.jpg and album300x600.jpg are not written here either: JPEGs (quality
+80) written by the image kit's save_jpeg from a gradient with a soft oval in the
+middle, as the program stores photos; the photo album scenario shows them.
 """
 import os
 import struct
