@@ -4,15 +4,7 @@
 # of measurements, in the program's screenshot mode on a fresh working
 # folder. Run from anywhere after a build.
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-program="$repo/build/src/shell/vexlo"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export VEXLO_HOME="$work/home" VEXLO_REGISTRY="$work/registry" ODBCINI="$work/odbc.ini" VEXLO_CHANNEL_DIR="$work"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$program" "$@"; }
-
-# The first start prepares the working folder and makes the default user.
-(cd "$work" && run --screenshot /dev/null)
+source "$(dirname "$0")/fresh-program.sh"
 sqlite3 "$VEXLO_HOME/res/KorvaneDB.mdb" <<'SQL'
 update UserDB set UserName = 'Anna' where ID = 1;
 WITH RECURSIVE w(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM w WHERE n < 11) INSERT INTO MeasurementDB (date, l_thigh, r_thigh, l_arms, r_arms, l_calf, r_calf, chest, waist, neck, hips, weight, fat, note, HandheldUID, Attribute, ID, UserID) SELECT date('2026-03-01', '+' || (n * 7) || ' days'), 23.5 - n * 0.15, 23.8 - n * 0.12, 13 + n * 0.05, 13.1 + n * 0.06, 15.2 - n * 0.02, 15.3 - n * 0.03, 39 + n * 0.2, 35 - n * 0.35, 15.8 - n * 0.03, 40.5 - n * 0.25, 182 - n * 1.1, 24 - n * 0.6, ' ', 0, 'N', 2 + 2 * n, 1 FROM w;

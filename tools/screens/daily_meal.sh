@@ -3,15 +3,7 @@
 # items, in the program's screenshot mode on a fresh working folder.
 # Run from anywhere after a build.
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-program="$repo/build/src/shell/vexlo"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export VEXLO_HOME="$work/home" VEXLO_REGISTRY="$work/registry" ODBCINI="$work/odbc.ini" VEXLO_CHANNEL_DIR="$work"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$program" "$@"; }
-
-# The first start prepares the working folder and makes the default user.
-(cd "$work" && run --screenshot /dev/null)
+source "$(dirname "$0")/fresh-program.sh"
 sqlite3 "$VEXLO_HOME/res/KorvaneDB.mdb" <<'SQL'
 insert into MealsSetupDB (ID, meal, calories, total_fat, total_carbs, protein, category, HandheldUID, Attribute, DesktopFlag) values
   (2, 'Oatmeal with Berries', 210, 4, 38, 7, 0, 0, 78, 1), (4, 'Scrambled Eggs (2)', 180, 12, 2, 13, 0, 0, 78, 1),

@@ -4,15 +4,7 @@
 # the program's screenshot mode (1280 x 900) on a fresh working folder.
 # Run from anywhere after a build.
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-program="$repo/build/src/shell/vexlo"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export VEXLO_HOME="$work/home" VEXLO_REGISTRY="$work/registry" ODBCINI="$work/odbc.ini" VEXLO_CHANNEL_DIR="$work"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$program" "$@"; }
-
-# The first start prepares the working folder and makes the default user.
-(cd "$work" && run --screenshot /dev/null)
+source "$(dirname "$0")/fresh-program.sh"
 sqlite3 "$VEXLO_HOME/res/KorvaneDB.mdb" <<'SQL'
 update UserDB set UserName = 'Anna' where ID = 1;
 INSERT INTO DailyUpperBodyDB VALUES (1, '2026-03-02', '06:00:00', '06:46:00', '2,14,24,34,44', '4,16,26,36,46', '12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12,12,10,8,6,12,12', '10,12,14,16,10,10,6,8,10,12,6,6,10,12,14,16,10,10,4,6,8,10,4,4,6,8,10,12,6,6', '1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,2,1,1,1,1,0,0', '5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10,5,6,7,8,9,10', 0, 'Chest first, rest two minutes before the high point.', 0, 78, 1);
