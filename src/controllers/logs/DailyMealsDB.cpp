@@ -385,17 +385,7 @@ void CDailyMealsDB::OnPageLoad(PageDocument*, PageDocument* doc) {
 }
 
 void CDailyMealsDB::FillUserSelector(PageDocument* doc) {
-    if (!doc) return;
-    const auto users = Session().Query("Select * from UserDB");
-    doc->ClearSelect("AllUserCtrl");
-    userOptionCount_ = 0;
-    for (const Record& user : users) {
-        const auto id = AsInt(user.At(0));
-        if (!id) continue;
-        doc->AddUserOption(CutCharacters(ValidUtf8(AsText(user.At(1))), 50), static_cast<int>(*id), false);
-        ++userOptionCount_;
-    }
-    if (CurrentUserID == 0) CurrentUserID = SmallestUserId();
+    FillKnownUserSelector(doc, false);
 }
 
 void CDailyMealsDB::LoadPage(PageDocument& doc) {

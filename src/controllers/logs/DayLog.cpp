@@ -616,12 +616,7 @@ void CDayLog::OnBeforeUnload(PageElement*, PageDocument* doc, int) {
 }
 
 void CDayLog::FillUserSelector(PageDocument* doc) {
-    if (!doc) return;
-    doc->ClearSelect("AllUserCtrl");
-    for (const Record& user : Session().Query("Select ID, UserName from UserDB")) {
-        const auto id = AsInt(user.At(0));
-        if (id) doc->AddUserOption(AsText(user.At(1)), static_cast<int>(*id), false);
-    }
+    FillKnownUserSelector(doc, false);
 }
 
 std::string JsonString(std::string_view text) {

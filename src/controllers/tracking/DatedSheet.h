@@ -17,6 +17,9 @@ public:
     CDatedSheet(std::string_view table, std::string title, std::string noun);
 
     void ShowRecord(PageDocument* doc) override;
+    // The page has the user list: filled without asking the page, which
+    // would wait until the page has finished loading.
+    void FillUserSelector(PageDocument* doc) override { FillKnownUserSelector(doc, false); }
     void OnSave(PageElement* element, PageDocument* doc) override;
     void OnAdd(PageElement* element, PageDocument* doc) override;
     void OnFirst(PageElement* element, PageDocument* doc) override;

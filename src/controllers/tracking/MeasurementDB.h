@@ -43,6 +43,9 @@ public:
     CMeasurementDB();
 
     void ShowRecord(PageDocument* doc) override;
+    // The page has the user list: filled without asking the page, which
+    // would wait until the page has finished loading.
+    void FillUserSelector(PageDocument* doc) override { FillKnownUserSelector(doc, false); }
     void OnSave(PageElement* element, PageDocument* doc) override;
     void OnAdd(PageElement* element, PageDocument* doc) override;
     void OnFirst(PageElement* element, PageDocument* doc) override;
