@@ -24,15 +24,12 @@
 #include "shell/WorkingFolder.h"
 #include "support/FakePage.h"
 
+#include "BenchWorkspace.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The lists the controllers read on a change.
 void AddReportLists(vexlo::testing::FakePage& page) {
@@ -85,14 +82,7 @@ Timing Time(vexlo::reports::CDayReport& report, const std::string& otherDay, int
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/vexlo-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    setenv("VEXLO_HOME", (root / "work").c_str(), 1);
-    setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
-    setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
-    vexlo::platform::Registry::SetCurrentLocation(root / "registry");
-    vexlo::shell::PrepareWorkingFolder(root / "work", vexlo::shell::DeliveryFolder());
-    fs::current_path(root / "work");
+    const fs::path root = PrepareBenchWorkspace("vexlo-day-reports-bench");
     std::setlocale(LC_NUMERIC, "C");
     vexlo::CQuenbyDB::PrepareProcess();
     {

@@ -31,6 +31,8 @@
 #include "shell/PageControllers.h"
 #include "shell/WorkingFolder.h"
 
+#include "BenchWorkspace.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -40,11 +42,6 @@ constexpr int kUsers = 5;
 constexpr int kRegularItems = 150;
 constexpr int kSupplements = 40;
 constexpr int kTodaysDay = 41;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Five users, each with the plan and actual of all 84 days: six meals and
 // six supplements of three items each, water, portions and a note.
@@ -135,15 +132,7 @@ int main(int argc, char** argv) {
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
-    char pattern[] = "/tmp/vexlo-meal-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    setenv("VEXLO_HOME", (root / "work").c_str(), 1);
-    setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
-    setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
-    setenv("VEXLO_CHANNEL_DIR", root.c_str(), 1);
-    vexlo::platform::Registry::SetCurrentLocation(root / "registry");
-    vexlo::shell::PrepareWorkingFolder(root / "work", vexlo::shell::DeliveryFolder());
-    fs::current_path(root / "work");
+    const fs::path root = PrepareBenchWorkspace("vexlo-meal-bench");
     fs::create_directories(root / "pages");
     vexlo::CExSetupView::SetExtraPageFolder(root / "pages");
 

@@ -39,15 +39,12 @@
 #include "support/VirtualDisplay.h"
 #include "FiveProgrammes.h"
 
+#include "BenchWorkspace.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double NavigationToPageLoadMs(int runs) {
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -199,15 +196,7 @@ int main(int argc, char** argv) {
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
-    char pattern[] = "/tmp/vexlo-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    setenv("VEXLO_HOME", (root / "work").c_str(), 1);
-    setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
-    setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
-    setenv("VEXLO_CHANNEL_DIR", root.c_str(), 1);
-    vexlo::platform::Registry::SetCurrentLocation(root / "registry");
-    vexlo::shell::PrepareWorkingFolder(root / "work", vexlo::shell::DeliveryFolder());
-    fs::current_path(root / "work");
+    const fs::path root = PrepareBenchWorkspace("vexlo-bench");
 
     gtk_init(nullptr, nullptr);
     std::setlocale(LC_NUMERIC, "C");

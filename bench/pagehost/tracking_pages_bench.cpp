@@ -24,15 +24,13 @@
 #include "shell/PageControllers.h"
 #include "shell/WorkingFolder.h"
 
+#include "support/VirtualDisplay.h"
+#include "BenchWorkspace.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void Seed() {
     vexlo::DbSession db;
@@ -72,26 +70,11 @@ double SwitchMs(vexlo::CExSetupView* view, const char* page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("VEXLO_BENCH_NESTED")) {
-        setenv("VEXLO_BENCH_NESTED", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                   const_cast<char*>("-noreset")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
+    if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_BENCH_NESTED")) {
+        vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
-    char pattern[] = "/tmp/vexlo-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    setenv("VEXLO_HOME", (root / "work").c_str(), 1);
-    setenv("VEXLO_REGISTRY", (root / "registry").c_str(), 1);
-    setenv("ODBCINI", (root / "odbc.ini").c_str(), 1);
-    setenv("VEXLO_CHANNEL_DIR", root.c_str(), 1);
-    setenv("VEXLO_TEMP_DIR", root.c_str(), 1);
-    vexlo::platform::Registry::SetCurrentLocation(root / "registry");
-    vexlo::shell::PrepareWorkingFolder(root / "work", vexlo::shell::DeliveryFolder());
-    fs::current_path(root / "work");
+    const fs::path root = PrepareBenchWorkspace("vexlo-tracking-bench");
 
     gtk_init(nullptr, nullptr);
     std::setlocale(LC_NUMERIC, "C");
