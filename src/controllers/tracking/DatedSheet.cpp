@@ -14,8 +14,8 @@ namespace vexlo {
 using tracking::Answer;
 
 namespace {
-constexpr const char* kNumberList = "MeasureNo";
-constexpr const char* kUserList = "AllUserCtrl";
+using tracking::kNumberList;
+using tracking::kUserList;
 }  // namespace
 
 CDatedSheet::CDatedSheet(std::string_view table, std::string title, std::string noun)
@@ -155,50 +155,24 @@ void CDatedSheet::OnCancel(PageElement*, PageDocument* doc) {
 
 void CDatedSheet::OnSelectChange(PageElement* element, PageDocument* doc) {
     if (!element || !doc) return;
-    const bool numberChange = EqualsNoCase(element->Name(), kNumberList);
-    const bool userChange = EqualsNoCase(element->Name(), kUserList);
-    if (!numberChange && !userChange) return;
-    const std::string chosenText = doc->GetSelectValue(numberChange ? kNumberList : kUserList);
-    const auto chosen = tracking::ParseWhole(chosenText);
-    auto putBack = [&] {
-        if (numberChange) doc->SetSelectValue(kNumberList, std::to_string(GetPosition()));
-        else doc->SetSelectValue(kUserList, std::to_string(userId_));
-    };
-    if (!chosen) {
-        putBack();
-        return;
-    }
-    if (tracking::HasUnsavedChanges(*doc)) {
-        const Answer answer = tracking::AskToSave(true);
-        if (answer == Answer::Cancel) {
-            putBack();
-            return;
-        }
-        if (answer == Answer::Yes) {
-            if (userChange) doc->SetSelectValue(kUserList, std::to_string(userId_));
-            if (!Save(*doc)) {
-                putBack();
-                return;
-            }
-            if (userChange) doc->SetSelectValue(kUserList, chosenText);
-        }
-        doc->SetHiddenValue(tracking::kChangedFlag, "0");
-    }
-    if (numberChange) {
+    const auto choice = tracking::TakeSheetChoice(
+        *doc, element->Name(), GetPosition(), userId_, [&] { return Save(*doc); }, [] {});
+    if (!choice) return;
+    if (choice->numberChange) {
         newReading_ = false;
         if (GetCount() == 0) {
             PrepareNew(*doc);
             return;
         }
-        tracking::GoTo(*this, std::min(std::max(*chosen, 1), GetCount()));
+        tracking::GoTo(*this, std::min(std::max(choice->chosen, 1), GetCount()));
         ShowRecord(doc);
         return;
     }
-    if (*chosen < 1 || *chosen > 255 || !UserExists(static_cast<std::uint8_t>(*chosen))) {
+    if (choice->chosen < 1 || choice->chosen > 255 || !UserExists(static_cast<std::uint8_t>(choice->chosen))) {
         OnBackupModeChanged(element, doc);
         return;
     }
-    userId_ = *chosen;
+    userId_ = choice->chosen;
     OpenList();
     OnFirst(nullptr, doc);
     CurrentUserID = static_cast<std::uint8_t>(userId_);

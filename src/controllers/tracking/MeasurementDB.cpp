@@ -21,8 +21,8 @@ namespace vexlo {
 using tracking::Answer;
 
 namespace {
-constexpr const char* kNumberList = "MeasureNo";
-constexpr const char* kUserList = "AllUserCtrl";
+using tracking::kNumberList;
+using tracking::kUserList;
 constexpr const char* kCountSql = "Select count(*) from MeasurementDB where UserID = ? and ID <= ?";
 
 void ErrorBox(const std::string& text) { platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR); }
@@ -406,41 +406,17 @@ void CMeasurementDB::OnSelectChange(PageElement* element, PageDocument* doc) {
         WriteUserUnit(userId_, 1, kilograms_ ? 1 : 0);
         return;
     }
-    const bool numberChange = EqualsNoCase(name, kNumberList);
-    const bool userChange = EqualsNoCase(name, kUserList);
-    if (!numberChange && !userChange) return;
-    const std::string chosenText = doc->GetSelectValue(numberChange ? kNumberList : kUserList);
-    const auto chosen = tracking::ParseWhole(chosenText);
-    auto putBack = [&] {
-        if (numberChange) doc->SetSelectValue(kNumberList, std::to_string(GetPosition()));
-        else doc->SetSelectValue(kUserList, std::to_string(userId_));
-    };
-    if (!chosen) {
-        putBack();
-        return;
-    }
-    if (tracking::HasUnsavedChanges(*doc)) {
-        switch (tracking::AskToSave(true)) {
-            case Answer::Cancel: putBack(); return;
-            case Answer::No:
-                if (provisional_) DiscardProvisional();
-                provisional_ = false;
-                DropPendingPhoto();
-                break;
-            case Answer::Yes:
-                if (userChange) doc->SetSelectValue(kUserList, std::to_string(userId_));
-                if (!Save(*doc)) {
-                    putBack();
-                    return;
-                }
-                if (userChange) doc->SetSelectValue(kUserList, chosenText);
-                break;
-        }
-        doc->SetHiddenValue(tracking::kChangedFlag, "0");
-    }
-    if (numberChange) {
+    const auto choice = tracking::TakeSheetChoice(
+        *doc, name, GetPosition(), userId_, [&] { return Save(*doc); },
+        [&] {
+            if (provisional_) DiscardProvisional();
+            provisional_ = false;
+            DropPendingPhoto();
+        });
+    if (!choice) return;
+    if (choice->numberChange) {
         if (GetCount() > 0) {
-            tracking::GoTo(*this, std::clamp(*chosen, 1, GetCount()));
+            tracking::GoTo(*this, std::clamp(choice->chosen, 1, GetCount()));
             ShowRecord(doc);
         } else {
             CreateDefault(*doc, ProgramClock::Today());
@@ -452,11 +428,11 @@ void CMeasurementDB::OnSelectChange(PageElement* element, PageDocument* doc) {
     }
     provisional_ = false;
     DropPendingPhoto();
-    if (*chosen < 1 || *chosen > 255 || !UserExists(static_cast<std::uint8_t>(*chosen))) {
+    if (choice->chosen < 1 || choice->chosen > 255 || !UserExists(static_cast<std::uint8_t>(choice->chosen))) {
         OnBackupModeChanged(element, doc);
         return;
     }
-    userId_ = *chosen;
+    userId_ = choice->chosen;
     CurrentUserID = static_cast<std::uint8_t>(userId_);
     ReadUnits();
     ShowUnits(*doc);

@@ -115,6 +115,34 @@ bool GoTo(CQuenbyDB& db, int position) {
     return db.GetPosition() == position;
 }
 
+std::optional<SheetChoice> TakeSheetChoice(PageDocument& doc, std::string_view element, int position, int userId,
+                                           const std::function<bool()>& save, const std::function<void()>& discard) {
+    const bool numberChange = EqualsNoCase(element, kNumberList);
+    if (!numberChange && !EqualsNoCase(element, kUserList)) return std::nullopt;
+    const std::string chosenText = doc.GetSelectValue(numberChange ? kNumberList : kUserList);
+    const auto chosen = ParseWhole(chosenText);
+    auto refuse = [&]() -> std::optional<SheetChoice> {
+        if (numberChange) doc.SetSelectValue(kNumberList, std::to_string(position));
+        else doc.SetSelectValue(kUserList, std::to_string(userId));
+        return std::nullopt;
+    };
+    if (!chosen) return refuse();
+    if (HasUnsavedChanges(doc)) {
+        switch (AskToSave(true)) {
+            case Answer::Cancel: return refuse();
+            case Answer::No: discard(); break;
+            case Answer::Yes:
+                // The record is saved for the user it was entered for.
+                if (!numberChange) doc.SetSelectValue(kUserList, std::to_string(userId));
+                if (!save()) return refuse();
+                if (!numberChange) doc.SetSelectValue(kUserList, chosenText);
+                break;
+        }
+        doc.SetHiddenValue(kChangedFlag, "0");
+    }
+    return SheetChoice{numberChange, *chosen};
+}
+
 int PositionOfId(CQuenbyDB& db, std::string_view countSql, int userId, int id) {
     const auto n = db.Session().Count(countSql, {std::int64_t{userId}, std::int64_t{id}});
     return n ? static_cast<int>(*n) : 0;

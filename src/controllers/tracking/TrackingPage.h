@@ -2,6 +2,7 @@
 // What the body-tracking sheets (physical and vital measurements, sleep)
 // share: the number and date texts they show and read, the unit factors,
 // the unsaved-changes questions, and the hour arithmetic of the sleep sheet.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,4 +71,20 @@ bool GoTo(CQuenbyDB& db, int position);
 int PositionOfId(CQuenbyDB& db, std::string_view countSql, int userId, int id);
 // Opens the start page (the shown user has gone).
 void OpenStartPage();
+
+// The record-number list and the user list every sheet has.
+inline constexpr const char* kNumberList = "MeasureNo";
+inline constexpr const char* kUserList = "AllUserCtrl";
+
+// A choice in the record-number or user list of a sheet, taken once unsaved
+// changes were dealt with (Yes saves, No discards, Cancel refuses).
+struct SheetChoice {
+    bool numberChange = false;
+    int chosen = 0;
+};
+// nullopt when the element is neither list or the choice was refused; a
+// refused choice (not a number, Cancel, a failed save) puts the list back to
+// the shown position or user.
+std::optional<SheetChoice> TakeSheetChoice(PageDocument& doc, std::string_view element, int position, int userId,
+                                           const std::function<bool()>& save, const std::function<void()>& discard);
 }  // namespace vexlo::tracking
