@@ -258,18 +258,21 @@ long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
     return 0;
 }
 
-int CExSetupApp::PrintPage(const std::string& file, const std::string& page) {
-    // After a screenshot of the same run the page is shown already.
+bool CExSetupApp::ShowPageAlone(const std::string& page) {
+    // A screenshot and a print of one run share the window and the page.
     if (!frame_) {
         CreateMainWindow(false, true);
         gtk_window_unmaximize(frame_);
         gtk_window_resize(frame_, 1280, 900);
         view_->LoadFromResource(page);
     }
-    if (!view_->WaitUntilIdle(30000)) {
-        std::cerr << "vexlo: the page " << page << " did not finish loading\n";
-        return 1;
-    }
+    if (view_->WaitUntilIdle(30000)) return true;
+    std::cerr << "vexlo: the page " << page << " did not finish loading\n";
+    return false;
+}
+
+int CExSetupApp::PrintPage(const std::string& file, const std::string& page) {
+    if (!ShowPageAlone(page)) return 1;
     const int requested = view_->PrintsRequested();
     view_->PrintNextToFile(file);
     // As the menu bar's "Print..." does; a page without it prints as it is.
@@ -291,14 +294,7 @@ int CExSetupApp::PrintPage(const std::string& file, const std::string& page) {
 }
 
 int CExSetupApp::TakeScreenshot(const std::string& file, const std::string& page) {
-    CreateMainWindow(false, true);
-    gtk_window_unmaximize(frame_);
-    gtk_window_resize(frame_, 1280, 900);
-    view_->LoadFromResource(page);
-    if (!view_->WaitUntilIdle(30000)) {
-        std::cerr << "vexlo: the page " << page << " did not finish loading\n";
-        return 1;
-    }
+    if (!ShowPageAlone(page)) return 1;
     struct Shot {
         cairo_surface_t* surface = nullptr;
         bool done = false;

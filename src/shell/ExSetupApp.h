@@ -61,6 +61,9 @@ private:
     // The main window with the start page.
     bool OpenMainWindow(bool startHidden);
     void EndMainLoop();
+    // A 1280 x 900 window showing the page once its load has been handled;
+    // false (and why, on standard error) when it never finished loading.
+    bool ShowPageAlone(const std::string& page);
     int TakeScreenshot(const std::string& file, const std::string& page);
     // Shows a page as a screenshot run does, then prints it to a PDF file
     // through the page's print_report() and the program's print operation.
