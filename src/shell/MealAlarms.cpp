@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 
+#include "DrawnPicture.h"
 #include "data/DbSession.h"
 #include "pagehost/PageHelpers.h"
 #include "platform/Dialogs.h"
@@ -25,33 +26,27 @@ constexpr std::size_t kUserNameChars = 50;
 // The picture across the top of the dialog.
 GtkWidget* Banner() {
     const int w = 360, h = 48;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, w, 0);
-    cairo_pattern_add_color_stop_rgb(fill, 0, 0.13, 0.55, 0.27);
-    cairo_pattern_add_color_stop_rgb(fill, 1, 0.55, 0.80, 0.35);
-    cairo_set_source(cr, fill);
-    cairo_paint(cr);
-    cairo_pattern_destroy(fill);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_arc(cr, 28, 24, 15, 0, 2 * G_PI);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    cairo_move_to(cr, 28, 24);
-    cairo_line_to(cr, 28, 14);
-    cairo_move_to(cr, 28, 24);
-    cairo_line_to(cr, 35, 28);
-    cairo_stroke(cr);
-    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 20);
-    cairo_move_to(cr, 56, 31);
-    cairo_show_text(cr, "Time to eat");
-    cairo_destroy(cr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
-    cairo_surface_destroy(surface);
-    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    return image;
+    return DrawnPicture(w, h, [&](cairo_t* cr) {
+        cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, w, 0);
+        cairo_pattern_add_color_stop_rgb(fill, 0, 0.13, 0.55, 0.27);
+        cairo_pattern_add_color_stop_rgb(fill, 1, 0.55, 0.80, 0.35);
+        cairo_set_source(cr, fill);
+        cairo_paint(cr);
+        cairo_pattern_destroy(fill);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_arc(cr, 28, 24, 15, 0, 2 * G_PI);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 28, 24);
+        cairo_line_to(cr, 28, 14);
+        cairo_move_to(cr, 28, 24);
+        cairo_line_to(cr, 35, 28);
+        cairo_stroke(cr);
+        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 20);
+        cairo_move_to(cr, 56, 31);
+        cairo_show_text(cr, "Time to eat");
+    });
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "DrawnPicture.h"
+
 namespace vexlo::shell {
 
 namespace {
@@ -15,29 +17,23 @@ struct SplashState {
 
 GtkWidget* Picture() {
     const int w = 336, h = 170;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(fill, 0, 0.10, 0.42, 0.22);
-    cairo_pattern_add_color_stop_rgb(fill, 1, 0.42, 0.72, 0.30);
-    cairo_set_source(cr, fill);
-    cairo_paint(cr);
-    cairo_pattern_destroy(fill);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 44);
-    cairo_move_to(cr, 24, 96);
-    cairo_show_text(cr, "Vexlo");
-    cairo_set_font_size(cr, 14);
-    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_move_to(cr, 26, 124);
-    cairo_show_text(cr, "Twelve weeks of training, aerobics and meals");
-    cairo_destroy(cr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
-    cairo_surface_destroy(surface);
-    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    return image;
+    return DrawnPicture(w, h, [&](cairo_t* cr) {
+        cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgb(fill, 0, 0.10, 0.42, 0.22);
+        cairo_pattern_add_color_stop_rgb(fill, 1, 0.42, 0.72, 0.30);
+        cairo_set_source(cr, fill);
+        cairo_paint(cr);
+        cairo_pattern_destroy(fill);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 44);
+        cairo_move_to(cr, 24, 96);
+        cairo_show_text(cr, "Vexlo");
+        cairo_set_font_size(cr, 14);
+        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_move_to(cr, 26, 124);
+        cairo_show_text(cr, "Twelve weeks of training, aerobics and meals");
+    });
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "DrawnPicture.h"
 #include "data/DbSession.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramClock.h"
@@ -35,22 +36,16 @@ void Show(TipState& state) {
 // The pictures: a light bulb on the left and the heading.
 GtkWidget* Bulb() {
     const int w = 64, h = 200;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 1.0, 0.87, 0.25);
-    cairo_arc(cr, 32, 40, 16, 0, 2 * G_PI);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_rectangle(cr, 25, 56, 14, 12);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
-    cairo_surface_destroy(surface);
-    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    return image;
+    return DrawnPicture(w, h, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 1.0, 0.87, 0.25);
+        cairo_arc(cr, 32, 40, 16, 0, 2 * G_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_rectangle(cr, 25, 56, 14, 12);
+        cairo_fill(cr);
+    });
 }
 }  // namespace
 
