@@ -120,7 +120,20 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // Printing reads the page-setup keys; on a first start there are none yet.
     platform::CreatePrintSettingKeys(platform::Registry::Current());
     // A screenshot run ends at once: it leaves no HotSync manager behind.
-    if (screenshot) handheld::SetHotSyncManagerStarts(false);
+    if (screenshot) {
+        handheld::SetHotSyncManagerStarts(false);
+        // Nobody is there to answer: a message of the page (a report's "Not
+        // Yet Performed") must not hold the picture, and no answer may change
+        // anything. Its text goes to standard error.
+        platform::SetMessageBoxHook([](const platform::MessageBoxRequest& request) -> std::optional<int> {
+            std::cerr << "vexlo: message \"" << request.text << "\" answered without a person\n";
+            switch (request.Buttons()) {
+                case platform::MB_OK: return platform::IDOK;
+                case platform::MB_YESNO: return platform::IDNO;
+                default: return platform::IDCANCEL;
+            }
+        });
+    }
     controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())
