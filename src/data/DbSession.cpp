@@ -1,5 +1,7 @@
 #include "DbSession.h"
 
+#include <cctype>
+
 #include "DataSource.h"
 #include "ProcessState.h"
 #include "SqlDialect.h"
@@ -21,8 +23,8 @@ void DbSession::Connect() {
     conn_.reset();
     env_ = std::make_unique<odbc::Environment>();
     conn_ = std::make_unique<odbc::Connection>(*env_);
-    const std::string& dsn = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
-    if (!conn_->Connect(dsn, "", DatabasePassword()))
+    connectedDsn_ = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
+    if (!conn_->Connect(connectedDsn_, "", DatabasePassword()))
         lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
 }
 
@@ -34,6 +36,7 @@ void DbSession::Reconnect() {
 bool DbSession::IsConnected() const { return conn_ && conn_->IsConnected(); }
 
 bool DbSession::Execute(std::string_view sql, const std::vector<Value>& params) {
+    lastError_.clear();  // the error of this write, not of an older one
     odbc::Statement stmt(*conn_);
     const SQLRETURN rc = stmt.Run(ToEngineSql(sql), params);
     // A statement that touched no rows (SQL_NO_DATA) still succeeded.
@@ -83,9 +86,49 @@ bool DbSession::InTransaction(const std::function<bool()>& work) {
     if (!IsConnected() || !conn_->SetAutoCommit(false)) return false;
     transactionFailed_ = false;
     const bool ok = work() && !transactionFailed_;
-    const bool ended = conn_->EndTransaction(ok);
-    conn_->SetAutoCommit(true);
-    return ok && ended;
+    bool committed = false;
+    bool clean = true;
+    if (ok) {
+        committed = conn_->EndTransaction(true);
+        if (!committed) {
+            // A commit the engine refused (a full disk, a locked file) is
+            // rolled back here: the transaction must not stay open on this
+            // connection and swallow the next save.
+            lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+            clean = conn_->EndTransaction(false);
+        }
+    } else {
+        clean = conn_->EndTransaction(false);
+    }
+    clean = conn_->SetAutoCommit(true) && clean;
+    // When the engine already ended the transaction itself (it does on a full
+    // disk), the driver still believes one is open and refuses to roll back;
+    // a fresh connection to the same data source is the only clean state.
+    if (!clean) ConnectAgain();
+    return committed;
+}
+
+void DbSession::ConnectAgain() {
+    const std::string failure = lastError_;
+    if (conn_) conn_->Disconnect();
+    conn_.reset();
+    env_ = std::make_unique<odbc::Environment>();
+    conn_ = std::make_unique<odbc::Connection>(*env_);
+    if (!conn_->Connect(connectedDsn_, "", DatabasePassword()))
+        lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+    else
+        lastError_ = failure;
+}
+
+std::string DbSession::FailureReason() const {
+    std::string error = lastError_;
+    for (char& c : error) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto says = [&](const char* words) { return error.find(words) != std::string::npos; };
+    // The engine's own words for these failures.
+    if (says("disk is full") || says("disk full")) return "the disk is full";
+    if (says("is locked") || says("database is busy")) return "the database is in use by another program";
+    if (says("readonly") || says("read-only") || says("disk i/o error")) return "the database cannot be written";
+    return "the database refused the change";
 }
 
 std::int16_t DbSession::NextId(std::string_view table) {

@@ -39,7 +39,9 @@ public:
     std::optional<std::int64_t> Count(std::string_view sql, const std::vector<Value>& params = {});
 
     // Runs `work` in one transaction: committed when it returns true, rolled
-    // back when it returns false or a statement inside failed.
+    // back when it returns false or a statement inside failed. True only when
+    // the commit succeeded; whatever failed, the connection is left out of
+    // the transaction and ready for the next one.
     bool InTransaction(const std::function<bool()>& work);
 
     // Next even identifier of a table (2 for an empty table).
@@ -49,11 +51,19 @@ public:
 
     // The last error message of a failed statement (for tests and tools).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // Why the last failed statement or commit failed, in words a message can
+    // give: "the disk is full", "the database is in use by another program",
+    // "the database cannot be written" or "the database refused the change".
+    [[nodiscard]] std::string FailureReason() const;
 
 private:
     void Connect();
+    // Connects again to the data source of the last connection (not a new
+    // data source name), keeping the last error.
+    void ConnectAgain();
 
     std::string fixedDsn_;
+    std::string connectedDsn_;
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     std::string lastError_;

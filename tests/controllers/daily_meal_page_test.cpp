@@ -146,6 +146,52 @@ TEST_F(DailyMealPageTest, EveryWriteAsksTheAlarmsToRescheduleOneSecondLater) {
     EXPECT_FALSE(MealAlarmRescheduleWaiting());
 }
 
+TEST_F(DailyMealPageTest, AFullDiskRefusesOneSaveAndTheNextGoesThroughOnceSpaceIsBack) {
+    // The database may not grow on the controller's connection, as on a full
+    // disk (no free page left inside the file either).
+    ASSERT_TRUE(controller->Execute("VACUUM"));
+    const auto pages = controller->Session().Count("PRAGMA page_count");
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(controller->Execute("PRAGMA max_page_count = " + std::to_string(*pages)));
+    ASSERT_TRUE(driver.Evaluate("__vx.find('note').value = 'n'.repeat(4000); 'ok'"));
+    ASSERT_EQ(driver.Type("portion_of_water", "5"), "");
+    ASSERT_EQ(driver.Click("Save"), "");
+    const auto refused = boxes.Next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "Error While Save. Please try again.");
+    EXPECT_EQ(driver.Value("save_move"), "1");
+    EXPECT_EQ(driver.Evaluate("String(__vx.find('note').value.length)"), "4000");
+    const auto note = [&] { return controller->Session().Count("select length(Note) from DailyMealsDB where day = 1"); };
+    EXPECT_EQ(note(), 0);
+    // Space is back: the same page saves on the same connection.
+    ASSERT_TRUE(controller->Execute("PRAGMA max_page_count = 1073741823"));
+    ASSERT_EQ(driver.Click("Save"), "");
+    EXPECT_FALSE(boxes.Next());
+    EXPECT_EQ(driver.Value("save_move"), "0");
+    EXPECT_EQ(note(), 4000);
+    EXPECT_EQ(controller->Session().Count("select Water from DailyMealsDB where day = 1"), 5);
+}
+
+TEST_F(DailyMealPageTest, TheNoteIsLimitedWhereItIsTypedAndALongerOneIsRefused) {
+    EXPECT_EQ(driver.Evaluate("String(__vx.find('note').maxLength)"), "4095");
+    const auto note = [&] { return controller->Session().Count("select length(Note) from DailyMealsDB where day = 1"); };
+    // A longer note (put there past the field's limit) is refused, not cut.
+    ASSERT_TRUE(driver.Evaluate("__vx.find('note').value = '\u00e9'.repeat(4096); 'ok'"));
+    ASSERT_EQ(driver.Type("portion_of_water", "5"), "");
+    ASSERT_EQ(driver.Click("Save"), "");
+    const auto refused = boxes.Next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "Note too large. [Max 4095 chars.]");
+    EXPECT_EQ(note(), 0);
+    EXPECT_EQ(driver.Value("save_move"), "1");
+    EXPECT_EQ(driver.Evaluate("String(__vx.find('note').value.length)"), "4096");
+    // 4,095 characters, whatever their size in bytes, are stored whole.
+    ASSERT_TRUE(driver.Evaluate("__vx.find('note').value = '\u00e9'.repeat(4095); 'ok'"));
+    ASSERT_EQ(driver.Click("Save"), "");
+    EXPECT_FALSE(boxes.Next());
+    EXPECT_EQ(note(), 4095);
+}
+
 TEST_F(DailyMealPageTest, StartPageAndMenuBarLinksReachThePage) {
     for (const char* from : {"start.htm", "meal_setup.htm"}) {
         ASSERT_EQ(driver.Open(from), "");

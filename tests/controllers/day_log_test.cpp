@@ -223,24 +223,88 @@ TEST_F(DayLogPage, ATemplateWhoseRowIsGoneIsNotPromoted) {
     EXPECT_EQ(db.Count("select count(*) from DailyUpperBodyDB"), 0);
 }
 
-TEST_F(DayLogPage, ARevertWhoseRowCannotBeReadChangesNothing) {
+constexpr const char* kSavedPlanOfDay1 =
+    "INSERT INTO DailyUpperBodyDB (day, date, starttime, endtime, category, note, HandheldUID, RecordAttr, UserID) "
+    "VALUES (1, '2026-03-02', '07:00:00', '07:30:00', 0, ?, 0, 78, ?)";
+
+TEST_F(DayLogPage, RevertingADayWhoseRowIsGoneMakesItATemplate) {
     DbSession db;
-    db.Execute("INSERT INTO DailyUpperBodyDB (day, date, starttime, endtime, category, note, HandheldUID, RecordAttr, "
-               "UserID) VALUES (1, '2026-03-02', '06:00:00', '06:46:00', 0, '', 0, 78, 1)");
+    db.Execute(kSavedPlanOfDay1, {std::string("saved"), std::int64_t{1}});
     CDailyUpperBodyDB log;
     FakePage page;
     AddWeightLogElements(page);
     CurrentUserID = 1;
     log.OnPageLoad(&page, &page);
     ASSERT_TRUE(log.ShowsSavedDay());
+    // A synchronisation removed the row: there is nothing left to remove.
     db.Execute("Delete from DailyUpperBodyDB");
     Choose(page, "status", "0");
     PageElement status(page, -1, "status", false);
     log.OnSelectChange(&status, &page);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(page.GetSelectValue("status"), "1");
-    EXPECT_TRUE(log.ShowsSavedDay());
-    EXPECT_EQ(db.Count("select count(*) from tmpUpperBodyDB"), 0);
+    EXPECT_EQ(page.GetSelectValue("status"), "0");
+    EXPECT_FALSE(log.ShowsSavedDay());
+    EXPECT_EQ(page.Find("note")->value, "");
+    EXPECT_EQ(db.Count("select count(*) from tmpUpperBodyDB where day = 1 and category = 0 and UserID = 1"), 1);
+    EXPECT_EQ(db.Count("select count(*) from DailyUpperBodyDB"), 0);
+}
+
+TEST_F(DayLogPage, EditsOfAUserRemovedByASynchronisationAreNeverWrittenToAnother) {
+    DbSession db;
+    ASSERT_TRUE(db.Execute("INSERT INTO UserDB VALUES (4, 'Four', '', 0, 78)"));
+    db.Execute(kSavedPlanOfDay1, {std::string("first user"), std::int64_t{1}});
+    db.Execute(kSavedPlanOfDay1, {std::string("user four"), std::int64_t{4}});
+    CDailyUpperBodyDB log;
+    FakePage page;
+    AddWeightLogElements(page);
+    CurrentUserID = 4;
+    log.OnPageLoad(&page, &page);
+    ASSERT_EQ(log.User(), 4);
+    ASSERT_TRUE(log.ShowsSavedDay());
+    page.Find("note")->value = "typed for four";
+    page.Find("save_move")->value = "1";
+    ASSERT_TRUE(db.Execute("Delete from UserDB where ID = 4"));
+    log.OnBackupModeChanged(nullptr, &page);
+    EXPECT_EQ(log.User(), 1);
+    EXPECT_EQ(CurrentUserID, 1);
+    // Leaving the page for the start page asks nothing and writes nothing,
+    // whatever answer would be given.
+    answers = {platform::IDYES, platform::IDYES};
+    log.OnBeforeUnload(nullptr, &page, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(AsText(*db.QueryValue("select group_concat(note, '|') from (select note from DailyUpperBodyDB order by UserID)")),
+              "first user|user four");
+}
+
+TEST_F(DayLogPage, AFullDiskRefusesOneSaveAndTheNextGoesThroughOnceSpaceIsBack) {
+    DbSession db;
+    db.Execute(kSavedPlanOfDay1, {std::string(""), std::int64_t{1}});
+    ASSERT_TRUE(db.Execute("VACUUM"));  // no free page left inside the file
+    CDailyUpperBodyDB log;
+    FakePage page;
+    AddWeightLogElements(page);
+    CurrentUserID = 1;
+    log.OnPageLoad(&page, &page);
+    ASSERT_TRUE(log.ShowsSavedDay());
+    // The database may not grow on the log's connection, as on a full disk.
+    const auto pages = log.Session().Count("PRAGMA page_count");
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(log.Execute("PRAGMA max_page_count = " + std::to_string(*pages)));
+    const std::string note(4000, 'n');
+    page.Find("note")->value = note;
+    page.Find("save_move")->value = "1";
+    log.OnSave(nullptr, &page);
+    EXPECT_EQ(asked, std::vector<std::string>{"Error While Save. Please try again."});
+    EXPECT_EQ(page.Find("save_move")->value, "1");
+    EXPECT_EQ(page.Find("note")->value, note);
+    EXPECT_EQ(db.Count("select length(note) from DailyUpperBodyDB"), 0);
+    // Space is back: the next save on the same page goes through.
+    asked.clear();
+    ASSERT_TRUE(log.Execute("PRAGMA max_page_count = 1073741823"));
+    log.OnSave(nullptr, &page);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(page.Find("save_move")->value, "0");
+    EXPECT_EQ(db.Count("select length(note) from DailyUpperBodyDB"), 4000);
 }
 
 }  // namespace

@@ -267,6 +267,42 @@ TEST(QuenbyDB, FailedTransactionLeavesNothingChanged) {
     EXPECT_FALSE(c.UserExists(2));
 }
 
+// The database may not grow past its present size on this connection: the
+// engine answers every write that needs a new page as a full disk does.
+void FillTheDisk(CQuenbyDB& c) {
+    const auto pages = c.Session().Count("PRAGMA page_count");
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(c.Execute("PRAGMA max_page_count = " + std::to_string(*pages)));
+}
+
+TEST(QuenbyDB, AFailedCommitLeavesTheConnectionReadyForTheNextSave) {
+    TestWorkspace ws;
+    TestController c("UserDB", " ");
+    // A goal far larger than any free page the file may hold.
+    const std::string goal(1 << 20, 'g');
+    const auto save = [&](int id) {
+        return c.InTransaction([&] {
+            return c.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (?, 'Big', ?, 0, 78)",
+                             {std::int64_t{id}, goal});
+        });
+    };
+    FillTheDisk(c);
+    EXPECT_FALSE(save(2));
+    EXPECT_EQ(c.Session().FailureReason(), "the disk is full");
+    EXPECT_FALSE(c.UserExists(2));
+    // Space is back: the same connection saves, and the save is committed
+    // (another connection sees it).
+    c.Execute("PRAGMA max_page_count = 1073741823");
+    EXPECT_TRUE(save(2));
+    EXPECT_TRUE(save(4));
+    DbSession other;
+    EXPECT_EQ(other.Count("select count(*) from UserDB where ID in (2, 4)"), 2);
+    // A transaction that is given up also leaves the connection as it found it.
+    EXPECT_FALSE(c.InTransaction([&] { return c.Execute("Delete * from UserDB where ID = 2") && false; }));
+    EXPECT_TRUE(c.InTransaction([&] { return c.Execute("Delete * from UserDB where ID = 4"); }));
+    EXPECT_EQ(other.Count("select count(*) from UserDB where ID in (2, 4)"), 1);
+}
+
 TEST(HandheldSoftware, LibraryNamesMapToThisPlatform) {
     EXPECT_EQ(handheld::PlatformLibraryName("CondMgr.dll"), "libCondMgr.so");
     EXPECT_EQ(handheld::PlatformLibraryName("HsApi.DLL"), "libHsApi.so");

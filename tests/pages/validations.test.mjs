@@ -248,12 +248,20 @@ describe('field checks', () => {
       ['error_if_non_float', [0], 'lbs', '', null, '0'],
       ['error_if_non_float', [0], 'lbs', '5.50', null, '5.5'],
       ['error_if_non_float', [0], 'lbs', '0', null, '0'],
-      ['error_if_non_float', [0], 'lbs', '3abc', null, '3'],
+      // Only a whole number in plain notation is a number: what is shown is what is stored.
+      ['error_if_non_float', [0], 'lbs', '3abc', '\nOnly positive numerical values allowed', '0'],
+      ['error_if_non_float', [0], 'lbs', '1e308', '\nOnly positive numerical values allowed', '0'],
+      ['error_if_non_float', [0], 'lbs', '12.5.3', '\nOnly positive numerical values allowed', '0'],
+      ['error_if_non_float', [0], 'lbs', 'Infinity', '\nOnly positive numerical values allowed', '0'],
+      ['error_if_non_float', [0], 'lbs', ' 7 ', null, '7'],
+      ['error_if_non_float', [0], 'lbs', '.5', null, '0.5'],
+      ['error_if_non_float', [0], 'lbs', '0.0000001', null, '0.0000001'],
       ['error_if_non_float', [0], 'lbs', '-2', '\nOnly positive numerical values allowed', '0'],
       ['error_if_non_float', [0], 'lbs', 'abc', '\nOnly positive numerical values allowed', '0'],
       ['error_if_non_float_ignore_neg', [0], 'lbs', '-2.50', null, '-2.5'],
       ['error_if_non_float_ignore_neg', [0], 'lbs', '', null, '0'],
       ['error_if_non_float_ignore_neg', [0], 'lbs', 'x1', '\nOnly numerical values allowed', '0'],
+      ['error_if_non_float_ignore_neg', [0], 'lbs', '-1e3', '\nOnly numerical values allowed', '0'],
     ];
     for (const [fn, args, unit, entered, message, after] of cases) {
       const p = fieldPage(unit);

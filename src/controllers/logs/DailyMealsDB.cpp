@@ -33,6 +33,8 @@ constexpr const char* kSaveQuestion = "Do you want to Save Changes?";
 constexpr const char* kInvalidDate = "Invalid Date";
 constexpr const char* kListFull = "No more items can be added to this interval.";
 constexpr const char* kNoMeal = "No Meal Selected";
+constexpr const char* kNotANumber = "\nThis field must have numeric value.";
+constexpr const char* kNoteTooLarge = "Note too large. [Max 4095 chars.]";
 constexpr std::size_t kMealNameChars = 49;
 constexpr int kYearsAround = 10;
 constexpr int kDefaultWater = 10;  // cups, as the page starts
@@ -570,7 +572,8 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
         ShowOffendingInterval(doc, broken);
         return false;
     }
-    bool changed = HasChanges(doc);
+    if (!FieldsCanBeStored(doc)) return false;
+    const bool changed = HasChanges(doc);
     PageRecord page = PageToRecord(doc);
     DayRecord record;
 
@@ -590,7 +593,6 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
         record.category = was.category;
         for (int k = 0; k < kKinds; ++k)
             if (!editor_.filled[k]) record.sets[k] = was.sets[k];
-        changed = true;
     } else {
         const int day = page.day.day;
         const int category = page.day.category;
@@ -602,6 +604,12 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
                 return false;
             }
             record = page.day;
+        } else if (category == 1) {
+            // An unchanged actual that is not stored is made by copying a
+            // plan; the page shows what was copied, or the plan of the day
+            // when there is nothing to copy (never a blank day).
+            CopyToActual(doc, day, user, page.dateShown ? page.day.date : DateOfNewDay(user, day));
+            return true;
         } else {
             if (NoMealRecords) {
                 record = page.day;
@@ -621,8 +629,24 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
         LoadEditor(record);
     }
 
-    if (changed || record.category == 0) return WritePath(doc, std::move(record));
-    CopyToActual(doc, record.day, record.user, page.dateShown ? page.day.date : DateOfNewDay(record.user, record.day));
+    return WritePath(doc, std::move(record));
+}
+
+bool CDailyMealsDB::FieldsCanBeStored(PageDocument& doc) {
+    // What the page shows is what is stored: a water count or a note the day
+    // cannot hold is refused, never replaced or cut.
+    const std::string water = doc.GetTextValue("portion_of_water");
+    if (water.empty()) {
+        doc.SetTextValue("portion_of_water", std::to_string(kDefaultWater));
+    } else if (water.size() > 2 || water.find_first_not_of("0123456789") != std::string::npos) {
+        platform::MessageBox(kNotANumber, platform::MB_OK | platform::MB_ICONERROR);
+        doc.SetTextValue("portion_of_water", std::to_string(kDefaultWater));
+        return false;
+    }
+    if (CharacterCount(doc.GetTextAreaValue("note")) > meallog::kMaxNoteChars) {
+        platform::MessageBox(kNoteTooLarge, platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 
@@ -667,10 +691,17 @@ void CDailyMealsDB::CopyToActual(PageDocument& doc, int day, int user, const Dat
         }
     };
 
+    // No plan to copy from: nothing is written, and the page shows the plan
+    // of the day, as a No to the question does (the day as it would be made
+    // stays shown when it has none either).
+    const auto nothingToCopy = [&] {
+        if (plan(day)) showPlanOf(day);
+    };
+
     std::vector<DayRecord> writes;
     if (g == -1) {
         const auto first = plan(1);
-        if (!first) return;  // no plan to copy from
+        if (!first) return nothingToCopy();
         if (Ask(question(1, "Actual"), platform::MB_YESNO | platform::MB_ICONINFORMATION) == platform::IDYES) {
             writes.push_back(CopyAs(*first, 1, 1, first->date));
         } else if (plan(day)) {
@@ -683,7 +714,7 @@ void CDailyMealsDB::CopyToActual(PageDocument& doc, int day, int user, const Dat
         auto planOfDay = plan(day);
         if (!planOfDay) {
             const auto previous = plan(g);
-            if (!previous) return;
+            if (!previous) return nothingToCopy();
             planOfDay = CopyAs(*previous, day, 0, pageDate);
             writes.push_back(*planOfDay);
         }
@@ -692,7 +723,7 @@ void CDailyMealsDB::CopyToActual(PageDocument& doc, int day, int user, const Dat
         const int e = g + 1;
         const auto planOfE = plan(e);
         std::optional<DayRecord> source = planOfE ? planOfE : plan(g);
-        if (!source) return;
+        if (!source) return nothingToCopy();
         const DayRecord candidate =
             planOfE ? CopyAs(*planOfE, e, 1, planOfE->date) : CopyAs(*source, e, 0, DateOfNewDay(user, e));
         if (Ask(question(e, planOfE ? "Actual" : "Plan"), platform::MB_YESNO | platform::MB_ICONINFORMATION) ==

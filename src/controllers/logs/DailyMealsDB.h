@@ -86,6 +86,9 @@ private:
     void ShowTotals(PageDocument& doc, int kind, std::optional<bool> percentages = std::nullopt);
     void ShowOffendingInterval(PageDocument& doc, int interval);
     bool SaveDay(PageDocument& doc);
+    // False (and said why) when the water field or the note holds what the
+    // day cannot store.
+    bool FieldsCanBeStored(PageDocument& doc);
     bool WritePath(PageDocument& doc, meallog::DayRecord record);
     void CopyToActual(PageDocument& doc, int day, int user, const Date& pageDate);
     // Writes days in one transaction, each under its own keys; the cursor

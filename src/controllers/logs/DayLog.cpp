@@ -456,9 +456,13 @@ bool CDayLog::PromoteTemplate(PageDocument&, int day, int category, int user) {
 
 bool CDayLog::RemoveCustomRecord(PageDocument& doc) {
     const std::string logTable = family_.logTable;
-    // A day whose row cannot be read stays as it is: nothing is removed on a guess.
     const auto saved = FetchDay(logTable, dayShown_, categoryShown_, user_);
-    if (!saved) return false;
+    if (!saved) {
+        // The row is already gone (a synchronisation removed it): there is
+        // nothing to remove, and the day is a template again.
+        ShowDay(doc, categoryShown_, dayShown_, false);
+        return true;
+    }
     if (!MayDelete(saved->row.Get(family_.attributeColumn))) {
         Error(kNotAllowed);
         return false;
@@ -641,8 +645,13 @@ std::string JsonString(std::string_view text) {
 void CDayLog::OnBackupModeChanged(PageElement*, PageDocument* doc) {
     if (!doc) return;
     if (!UserExists(static_cast<std::uint8_t>(user_))) {
-        user_ = CurrentUserID = SmallestUserId();
+        // The user shown is gone: the edits on the page belong to nobody now.
+        // They are dropped before anything changes, so that leaving the page
+        // neither asks about them nor writes them into another user's day.
+        doc->SetHiddenValue(kChanged, "0");
         doc->SetSelectValue(kStatus, "1");
+        DeleteUserRows(*this, family_.templateTable, user_);
+        user_ = previousUser_ = CurrentUserID = SmallestUserId();
         GoTo(*doc, 0);
         return;
     }

@@ -19,6 +19,7 @@ constexpr const char* kImportFlag = "blnUSDA";
 constexpr const char* kFoodGroupList = "usda_category";
 constexpr const char* kFoodList = "usdacoll";
 constexpr const char* kUncheckFirst = "First uncheck 'USDA Nutritional Database' box";
+constexpr const char* kOnlyPositive = "\nOnly positive numerical values allowed";
 
 // The nutrient columns of MealsSetupDB and USDADB, which are also the names
 // of the page's fields, in table order.
@@ -107,15 +108,18 @@ void CMealsDB::LoadPage(PageDocument& doc) {
 }
 
 void CMealsDB::ShowRecord(PageDocument* doc) {
-    if (!doc) return;
+    if (doc) ShowItem(*doc, !ImportMode(*doc));
+}
+
+void CMealsDB::ShowItem(PageDocument& doc, bool withValues) {
     const auto row = FetchRow(GetPosition());
     if (!row) return;
-    doc->SetTextValue(setup::kNameField, row->Text("meal"));
-    doc->SetSelectValue(setup::kNameList, row->Text("ID"));
-    doc->SetSelectValue(kCategoryList, row->Text("category"));
-    if (ImportMode(*doc)) return;
-    ShowNutrients(*doc, *row);
-    doc->SetTextAreaValue(kNoteField, row->Text("note"));
+    doc.SetTextValue(setup::kNameField, row->Text("meal"));
+    doc.SetSelectValue(setup::kNameList, row->Text("ID"));
+    doc.SetSelectValue(kCategoryList, row->Text("category"));
+    if (!withValues) return;
+    ShowNutrients(doc, *row);
+    doc.SetTextAreaValue(kNoteField, row->Text("note"));
 }
 
 void CMealsDB::OnSelectChange(PageElement* element, PageDocument* doc) {
@@ -211,7 +215,20 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
         return false;
     }
     Record row = BlankRecord();
-    for (const char* nutrient : kNutrients) row.Set(nutrient, setup::LeadingNumber(doc.GetTextValue(nutrient)));
+    for (const char* nutrient : kNutrients) {
+        // The number stored is the number shown: anything the page's own
+        // check would refuse is refused here too, with its message, and the
+        // field is put back as that check puts it.
+        const auto value = setup::FieldNumber(doc.GetTextValue(nutrient));
+        if (!value || *value < 0 || *value > kMaxNutrient) {
+            platform::MessageBox(value && *value > 0 ? "It must be upto " + std::to_string(kMaxNutrient) + "."
+                                                     : std::string(kOnlyPositive),
+                                 platform::MB_OK | platform::MB_ICONERROR);
+            doc.SetTextValue(nutrient, "0");
+            return false;
+        }
+        row.Set(nutrient, *value);
+    }
     const std::string note = doc.GetTextAreaValue(kNoteField);
     if (CharacterCount(note) > kMaxNote) {
         platform::MessageBox("Note too large", platform::MB_OK | platform::MB_ICONINFORMATION);
@@ -232,18 +249,26 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
     std::optional<std::int64_t> savedId;
     if (creating) {
         row.Set("DesktopFlag", std::int64_t{1});
-        if (!InsertRecord(*this, row)) return false;
+        if (!InsertRecord(*this, row)) return SaveRefused(name);
         CommitNewRecord();
         savedId = row.Int("ID");
     } else {
         const auto stored = FetchRow(GetPosition());
-        if (!stored || !UpdateRecord(*this, GetPosition(), row)) return false;
+        if (!stored || !UpdateRecord(*this, GetPosition(), row)) return SaveRefused(name);
         savedId = stored->Int("ID");
     }
     FillItemList(doc, category);
     if (savedId) doc.SetSelectValue(setup::kNameList, std::to_string(*savedId));
     doc.SetHiddenValue(setup::kChangedFlag, "0");
     return true;
+}
+
+bool CMealsDB::SaveRefused(const std::string& name) {
+    // The edits stay on the page, still marked as changed.
+    platform::MessageBox("The meal \"" + name + "\" could not be saved: " + Session().FailureReason() +
+                             ".\nNothing was saved.",
+                         platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 void CMealsDB::OnUsdaButton(PageElement*, PageDocument* doc) {
@@ -296,12 +321,19 @@ void CMealsDB::OnCopyUsda(PageElement*, PageDocument* doc) {
         return InsertRecord(*this, item) &&
                Execute("update usdadb set isAdded = 1 where id = ?", {std::int64_t{*foodId}});
     });
-    if (!copied) return;
+    if (!copied) {
+        // Nothing was imported; the food stays in the list to be tried again.
+        platform::MessageBox("The food \"" + name + "\" could not be added to the meal database: " +
+                                 Session().FailureReason() + ".\nNothing was imported.",
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
 
-    doc->SetTextValue(setup::kNameField, name);
     FillItemList(*doc, ShownCategory(*doc));
     doc->RemoveSelectedOption(kFoodList);
-    ShowFood(*doc);
+    // The cursor stands on the item just made: the form shows it, name and
+    // values together.
+    ShowItem(*doc, true);
 }
 
 void CMealsDB::OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) {

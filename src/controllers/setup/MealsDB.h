@@ -25,6 +25,8 @@ public:
 
     static constexpr std::size_t kMaxName = 100;
     static constexpr std::size_t kMaxNote = 4096;
+    // The largest value of a nutrient field (the page's check has the same).
+    static constexpr int kMaxNutrient = 99999;
     // Food names are cut to this in the food list.
     static constexpr std::size_t kMaxFoodText = 99;
 
@@ -33,6 +35,11 @@ private:
 
     void LoadPage(PageDocument& doc);
     bool SaveItem(PageDocument& doc, SaveOrigin origin);
+    // Says that the database refused the save of an item; false.
+    bool SaveRefused(const std::string& name);
+    // The item at the cursor: name, choice and category, and its values and
+    // note when `withValues`.
+    void ShowItem(PageDocument& doc, bool withValues);
     void OpenCursor(std::string suffix);
     void OpenCategory(PageDocument& doc, int category);
     void FillItemList(PageDocument& doc, int category);

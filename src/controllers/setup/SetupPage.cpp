@@ -3,6 +3,7 @@
 #include "pagehost/ScriptText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,24 +74,22 @@ std::string TooLargeMessage(std::string_view what, std::size_t limit) {
     return std::string(what) + " Too Large - [Max " + std::to_string(limit) + " chrs]";
 }
 
-double LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t end = i;
-    if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
-    const std::size_t digitsStart = end;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    bool digits = end > digitsStart;
-    if (end < text.size() && text[end] == '.') {
-        std::size_t f = end + 1;
-        while (f < text.size() && text[f] >= '0' && text[f] <= '9') ++f;
-        if (f > end + 1) digits = true;
-        if (digits) end = f;
+std::optional<double> FieldNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.empty()) return 0.0;
+    std::size_t i = text.front() == '-' || text.front() == '+' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == '.' && !point) point = true;
+        else return std::nullopt;
     }
-    if (!digits) return 0.0;
-    // Exactly the number, read in the C locale: no grouping, hexadecimal or exponent forms.
     double value = 0.0;
-    return ParseDoubleC(text.substr(i, end - i), value) ? value : 0.0;
+    // Read in the C locale, whatever the user's locale says about points.
+    if (!digits || !ParseDoubleC(text, value) || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 std::optional<int> WholeNumber(std::string_view text) {

@@ -59,9 +59,11 @@ void FillNameList(PageDocument& doc, CQuenbyDB& db, std::string_view sql, const 
 // "<what> Too Large - [Max <limit> chrs]"
 std::string TooLargeMessage(std::string_view what, std::size_t limit);
 
-// The longest leading decimal number of a text ("12.5g" is 12.5, "-3" is -3,
-// ".5" is 0.5), 0 when it starts with none. Leading blanks are skipped.
-double LeadingNumber(std::string_view text);
+// A number typed into a field, taken as the page's own check takes it:
+// plain decimal notation (digits with at most one point and an optional
+// sign, blanks around it), finite. An empty field is 0; anything else
+// ("1e308", "12.5.3", "3abc", "0x1A") is no number, never a part of it.
+std::optional<double> FieldNumber(std::string_view text);
 // A whole number from a page value, nullopt unless the text is one.
 std::optional<int> WholeNumber(std::string_view text);
 // A value as shown in the nutrient and weight fields: two decimals.

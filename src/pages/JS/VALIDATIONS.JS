@@ -383,17 +383,25 @@
     return error_if_less_than(fieldRef, poundLimit(lbsval), defaultValue);
   }
 
+  // A number as a field may hold it: plain decimal notation with at most one
+  // point and nothing before or after it but blanks ("12.5"; never "1e308",
+  // "12.5.3" or "3abc"), so that the number shown is the number stored.
+  var PLAIN_NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)$/;
+
   function checkFloat(fieldRef, defaultValue, allowNegative, message) {
     var field = element(fieldRef);
     if (!field) return false;
-    var value = text(field.value);
+    var value = text(field.value).replace(/^\s+|\s+$/g, '');
     if (value === '') {
       field.value = text(defaultValue);
       return false;
     }
-    var number = parseFloat(value);
-    if (isNaN(number) || (!allowNegative && number < 0)) return report(message, field, defaultValue);
-    field.value = String(number);
+    var number = PLAIN_NUMBER.test(value) ? parseFloat(value) : NaN;
+    if (!isFinite(number) || (!allowNegative && number < 0)) return report(message, field, defaultValue);
+    // The number in its shortest form ("5.50" is 5.5), unless that form
+    // would need an exponent: then the digits as typed.
+    var shown = String(number);
+    field.value = /e/i.test(shown) ? value : shown;
     return false;
   }
 
