@@ -272,8 +272,9 @@ TEST_F(DayLogPage, EditsOfAUserRemovedByASynchronisationAreNeverWrittenToAnother
     answers = {platform::IDYES, platform::IDYES};
     log.OnBeforeUnload(nullptr, &page, 0);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(AsText(*db.QueryValue("select group_concat(note, '|') from (select note from DailyUpperBodyDB order by UserID)")),
-              "first user|user four");
+    std::vector<std::string> notes;
+    for (const Record& row : db.Query("select note from DailyUpperBodyDB order by UserID")) notes.push_back(row.Text("note"));
+    EXPECT_EQ(notes, (std::vector<std::string>{"first user", "user four"}));
 }
 
 TEST_F(DayLogPage, AFullDiskRefusesOneSaveAndTheNextGoesThroughOnceSpaceIsBack) {

@@ -6,12 +6,17 @@
 namespace vexlo {
 namespace {
 
-TEST(SetupHelpers, NumbersTypedIntoNutrientFields) {
-    const std::pair<const char*, double> cases[] = {
-        {"12.5g", 12.5}, {"-3", -3.0}, {".5", 0.5},  {"  7 kcal", 7.0}, {"abc", 0.0},
-        {"", 0.0},       {"1,5", 1.0}, {"0x1A", 0.0}, {"2e3", 2.0},     {"+4.", 4.0},
+TEST(SetupHelpers, ANumberFieldHoldsOnlyTheNumberItShows) {
+    // Plain decimal notation is a number; anything else is none, never the
+    // number it starts with.
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12.5", 12.5},       {"-3", -3.0},         {".5", 0.5},          {"  7 ", 7.0},
+        {"+4.", 4.0},         {"", 0.0},            {"99999", 99999.0},   {"12.5g", std::nullopt},
+        {"  7 kcal", std::nullopt}, {"abc", std::nullopt}, {"1,5", std::nullopt}, {"0x1A", std::nullopt},
+        {"2e3", std::nullopt}, {"1e308", std::nullopt}, {"1e+308", std::nullopt}, {"12.5.3", std::nullopt},
+        {".", std::nullopt},  {"-", std::nullopt},  {"inf", std::nullopt}, {"nan", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(setup::LeadingNumber(text), value) << text;
+    for (const auto& [text, value] : cases) EXPECT_EQ(setup::FieldNumber(text), value) << text;
     EXPECT_EQ(setup::TwoDecimals(36.5), "36.50");
     EXPECT_EQ(setup::WholeNumber("42"), 42);
     EXPECT_FALSE(setup::WholeNumber("4 2"));
