@@ -46,6 +46,7 @@ CExSetupApp::~CExSetupApp() {
     platform::SetDialogsClosing(false);  // a later start in this process shows its dialogs
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
+    if (mainFrame_) mainFrame_->SetAlarms(nullptr);  // the tray menu no longer asks them
     alarms_.reset();
     view_.reset();
     mainFrame_.reset();  // the tray icon goes with the frame
@@ -243,6 +244,11 @@ void CExSetupApp::BringForward() {
 void CExSetupApp::Exit() {
     if (leaving_ || exitRequested_) return;  // a second request while the first asks
     leaving_ = true;
+    // An alarm, tip, About or Utility dialog open now (each waits in a loop of
+    // its own, the About and Utility dialogs inside the page's click) closes
+    // first, and none opens any more: then the page can be left and the
+    // program ends. Those dialogs hold nothing to save.
+    platform::SetDialogsClosing(true);
     if (view_) view_->LeavePage([this] { EndMainLoop(); });
     else EndMainLoop();
 }
@@ -250,9 +256,7 @@ void CExSetupApp::Exit() {
 void CExSetupApp::EndMainLoop() {
     leaving_ = false;
     exitRequested_ = true;
-    // An alarm, tip, About or Utility dialog open now (each waits in a loop of
-    // its own) closes, and none opens any more: the program ends.
-    platform::SetDialogsClosing(true);
+    platform::SetDialogsClosing(true);  // also when the run ends without Exit
     // Before the main loop runs (an Exit during start-up) Run does not enter it.
     if (gtk_main_level() > 0) gtk_main_quit();
 }

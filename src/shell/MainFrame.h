@@ -11,6 +11,7 @@
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkMenu GtkMenu;
+typedef struct _GtkWidget GtkWidget;
 
 namespace vexlo::shell {
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -246,9 +247,11 @@ private:
     void DialogKey(const Step&);
     void PressKey(const Step&);
     void TimeZone(const Step&);
-    // The program ended (Exit): let it go now, or, inside a dialog's wait,
-    // once the step that opened the dialog has returned.
-    void ProgramEnded();
+    // The program was asked to end (Exit): waits until it has ended and lets
+    // it go; inside a dialog's wait, once the step that opened the dialog
+    // has returned (FinishPendingEnd).
+    void AwaitEnd(const std::string& failure);
+    void FinishPendingEnd();
 
     void RunWhileDialogOpen(GtkWindow* dialog);
     void RunCounted(const Step& step);
@@ -285,7 +288,8 @@ private:
     std::optional<long> reply_;
     bool ended_ = false;  // the program ended and was not started again
     int dialogDepth_ = 0;     // dialogs whose wait runs steps now
-    bool endPending_ = false;  // the program ended inside a dialog's wait
+    bool endPending_ = false;  // the program was asked to end inside a dialog's wait
+    std::string endFailure_;
 };
 
 const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
@@ -383,9 +387,10 @@ void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(i
             throw NestedFailure{step.line, e.what()};
         }
         if (nestedFailure_) throw *nestedFailure_;
-        if (endPending_) {
-            endPending_ = false;
-            EndProgram();
+        try {
+            FinishPendingEnd();
+        } catch (const StepFailure& failure) {
+            throw NestedFailure{step.line, failure.what};
         }
     }
     try {
@@ -748,8 +753,7 @@ void Scenario::Message(const Step& s) {
     WaitIdle();
     // The Exit command ends the program once the reply is on its way.
     if (msg == shell::kWmCommand && wParam == shell::kExitCommand) {
-        if (!WaitForEnd(nullptr)) Fail("the program did not end after the Exit command");
-        ProgramEnded();
+        AwaitEnd("the program did not end after the Exit command");
     }
     CheckUnanswered();
 }
@@ -822,6 +826,7 @@ bool Scenario::WaitForEnd(GtkWindow* window) {
 }
 
 void Scenario::EndProgram() {
+    endPending_ = false;  // however the end was seen, it is taken now
     // The window goes, then the controllers; the next start gets the process
     // state a new process would have.
     dialogDriver_.reset();
@@ -832,15 +837,27 @@ void Scenario::EndProgram() {
     ended_ = true;
 }
 
-void Scenario::ProgramEnded() {
+void Scenario::AwaitEnd(const std::string& failure) {
     if (dialogDepth_ == 0) {
+        if (!WaitForEnd(nullptr)) Fail(failure);
+        CheckUnanswered();
         EndProgram();
         return;
     }
-    // The dialog's wait is inside the program's own code: the program goes
-    // once that has unwound (every dialog closes when the program ends).
+    // Inside a dialog's wait the program's own code is still on the way (the
+    // page's click that opened the dialog, say): it ends once that has
+    // unwound, after the step that opened the dialog. Every dialog closes
+    // when the program ends, so the wait ends with this step.
     endPending_ = true;
-    ended_ = true;
+    endFailure_ = failure;
+}
+
+void Scenario::FinishPendingEnd() {
+    if (!endPending_) return;
+    endPending_ = false;
+    if (!WaitForEnd(nullptr)) Fail(endFailure_);
+    CheckUnanswered();
+    EndProgram();
 }
 
 void Scenario::Restart(const Step&) {
@@ -972,9 +989,7 @@ void Scenario::TrayChoose(const Step& s) {
     if (!frame.ChooseTrayItem(s.args[0])) Fail("the tray menu has no enabled entry " + Quote(s.args[0]));
     Settle();
     if (app_->ExitRequested() || platform::WithoutMnemonics(s.args[0]) == "Exit") {
-        if (!WaitForEnd(nullptr)) Fail("the program did not end after Exit");
-        CheckUnanswered();
-        ProgramEnded();
+        AwaitEnd("the program did not end after Exit");
         return;
     }
     CheckUnanswered();
@@ -1254,15 +1269,32 @@ void Scenario::PressKey(const Step& s) {
     auto& driver = Driver();
     CExSetupView* view = dialogDriver_ ? dialogView_ : app_->View();
     if (!driver.WaitIdle()) Fail("the page did not finish loading");
-    const auto focused = driver.Evaluate("(function () { const el = __vx.find(" + JsString(s.args[0]) +
-                                         "); if (!el) return 'missing'; el.focus(); return 'ok'; })()");
+    // The page notes the key's arrival, so a key that never reached it
+    // fails the step instead of passing for one that did nothing.
+    const auto focused = driver.Evaluate(
+        "(function () { const el = __vx.find(" + JsString(s.args[0]) +
+        "); if (!el) return 'missing'; window.__vxKeySeen = ''; window.addEventListener('keydown', (e) => {"
+        " window.__vxKeySeen = e.key + '@' + (e.target.getAttribute('name') || e.target.id); },"
+        " { capture: true, once: true }); el.focus(); return 'ok'; })()");
     if (!focused || *focused != "ok") Fail("the page has no element " + Quote(s.args[0]));
     GtkWidget* web = GTK_WIDGET(view->WebView());
+    GtkWindow* dialog = dialogDriver_ ? TopDialog() : nullptr;
     gtk_widget_grab_focus(web);
     SendKey(gtk_widget_get_toplevel(web), key);
     // The key travels to the page before a later script does: once this
     // answers, whatever the key started has been sent to the program.
-    driver.Evaluate("'after the key'");
+    // A dialog may take the key itself before its page sees it (Esc closes it).
+    std::optional<std::string> seen;
+    for (int i = 0; i < 100 && (!seen || seen->empty()); ++i) {
+        Settle();
+        if (dialog && !platform::IsDialogOpen(dialog)) {
+            CheckUnanswered();
+            return;
+        }
+        seen = driver.Evaluate("String(window.__vxKeySeen)");
+        if (!seen || seen->empty()) g_usleep(10000);
+    }
+    if (!seen || seen->empty()) Fail("the key " + s.args[1] + " did not reach the page");
     Settle();
     if (!driver.WaitIdle()) Fail("the handlers did not finish within 10 seconds");
     CheckUnanswered();
