@@ -154,6 +154,7 @@ const std::map<int, const char*>& ErrorTexts() {
         {tessaly::kErrHsApiMissing, "Error: HSAPI.dll not found!\n"},
         {tessaly::kErrConduitMissing, "Error: conduit dll not found!\n"},
         {tessaly::kErrHotSyncRunning, "Error: HotSync in progress!\n"},
+        {tessaly::kErrNoUserChosen, "Error: no handheld user chosen!\n"},
     };
     return texts;
 }
@@ -213,8 +214,9 @@ TESSALY_EXPORT int InstallConduit(const char* librariesFolder, const char* condu
     hotSync.Start();
 
     // Without a HotSync user there is nobody to install for: the package,
-    // the first user and the setting are left out (the person was told).
-    if (g_userName.empty()) return 0;
+    // the first user and the setting are left out (the person was told), and
+    // the caller hears that the installation is not complete.
+    if (g_userName.empty()) return tessaly::kErrNoUserChosen;
     int result = -1;
     {
         const handheld::Library instaide(libraries, "Instaide.dll");

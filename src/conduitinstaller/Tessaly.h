@@ -31,5 +31,8 @@ inline constexpr int kErrCondMgrInvalid = -1202;
 inline constexpr int kErrHsApiMissing = -1203;
 inline constexpr int kErrConduitMissing = -1204;
 inline constexpr int kErrHotSyncRunning = -1205;
+// Nobody was chosen in the "Select User" dialog (or no dialog could be shown):
+// the conduit is registered, but nothing is queued and the database is not prepared.
+inline constexpr int kErrNoUserChosen = -1206;
 
 }  // namespace tessaly

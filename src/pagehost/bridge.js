@@ -185,6 +185,21 @@
   window.addEventListener('beforeunload', () => { inBeforeUnload = true; }, true);
   // Pages talk to the program through their elements; a form is never sent.
   document.addEventListener('submit', (e) => e.preventDefault(), true);
+  // Enter in a one-line field does nothing: the browser would otherwise
+  // "submit" the form by clicking its first image button (Add, Save) for the
+  // person. A multi-line field keeps its line break; buttons and links keep
+  // Enter as their own click. Caught first, before any page script.
+  const oneLine = ['text', 'password', 'number', 'email', 'search', 'tel', 'url', 'date', 'time', 'datetime-local',
+                   'month', 'week', 'checkbox', 'radio'];
+  const noImplicitSubmit = (e) => {
+    if (e.key !== 'Enter' && e.keyCode !== 13) return;
+    const el = e.target;
+    if (!el || !el.tagName || el.tagName.toLowerCase() !== 'input') return;
+    if (oneLine.indexOf(kind(el)) < 0) return;
+    e.preventDefault();
+  };
+  window.addEventListener('keydown', noImplicitSubmit, true);
+  window.addEventListener('keypress', noImplicitSubmit, true);
   // Each readiness change wires the page (new elements only) and tells the
   // program which form the page carries.
   const ready = () => {

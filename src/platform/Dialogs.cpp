@@ -14,6 +14,24 @@ std::vector<GtkWindow*>& Open() {
     return open;
 }
 DialogHook g_hook;
+bool g_closing = false;
+
+// Esc and Enter as on every desktop dialog. Runs before the focused widget
+// (a page in a browser view included) sees the key.
+gboolean OnDialogKey(GtkWidget* widget, GdkEventKey* key, gpointer) {
+    if (key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;
+    if (key->keyval == GDK_KEY_Escape) {
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+        return TRUE;
+    }
+    if (key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter || key->keyval == GDK_KEY_ISO_Enter) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+        // Enter presses a focused push button; a check box keeps Space for its tick.
+        if (focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus)) return FALSE;
+        return gtk_window_activate_default(GTK_WINDOW(widget));
+    }
+    return FALSE;
+}
 
 struct Run {
     int response = GTK_RESPONSE_NONE;
@@ -108,7 +126,19 @@ bool IsDialogOpen(GtkWindow* dialog) {
     return run && !run->done;
 }
 
+void SetDialogsClosing(bool closing) {
+    g_closing = closing;
+    if (!closing) return;
+    // Newest first: each dialog's wait ends, the oldest one's last.
+    const auto open = OpenDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        gtk_dialog_response(GTK_DIALOG(*it), GTK_RESPONSE_DELETE_EVENT);
+}
+
+bool DialogsClosing() { return g_closing; }
+
 int RunDialog(GtkDialog* dialog) {
+    if (g_closing) return GTK_RESPONSE_DELETE_EVENT;
     GtkWindow* window = GTK_WINDOW(dialog);
     if (GtkWindow* main = MainWindow(); main && main != window && !gtk_window_get_transient_for(window))
         gtk_window_set_transient_for(window, main);
@@ -128,16 +158,21 @@ int RunDialog(GtkDialog* dialog) {
                                                       return TRUE;
                                                   }),
                                                   nullptr);
+    const gulong keyHandler = g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
     g_object_ref(dialog);
     g_object_set_data(G_OBJECT(dialog), "vexlo-dialog-run", &run);
     Open().push_back(window);
     gtk_widget_show(GTK_WIDGET(dialog));
+    // The keyboard starts on the default button, as on every desktop dialog.
+    if (GtkWidget* button = gtk_window_get_default_widget(window); button && gtk_widget_get_can_focus(button))
+        gtk_widget_grab_focus(button);
     if (g_hook) g_hook(window);
     if (!run.done) g_main_loop_run(run.loop);
     Open().erase(std::remove(Open().begin(), Open().end(), window), Open().end());
     g_object_set_data(G_OBJECT(dialog), "vexlo-dialog-run", nullptr);
     g_signal_handler_disconnect(dialog, handler);
     g_signal_handler_disconnect(dialog, deleteHandler);
+    g_signal_handler_disconnect(dialog, keyHandler);
     gtk_widget_hide(GTK_WIDGET(dialog));
     g_object_unref(dialog);
     g_main_loop_unref(run.loop);

@@ -13,7 +13,15 @@ namespace vexlo::platform {
 
 // Shows the dialog and returns its response once a button answered it or it
 // was closed (GTK_RESPONSE_DELETE_EVENT). The dialog is not destroyed.
+// Esc closes it; Enter presses its default button (the dialog's default
+// response), unless the keyboard focus is on a button, which Enter presses.
 int RunDialog(GtkDialog* dialog);
+
+// The program is ending: every open dialog is closed (as its close button
+// does) and a dialog asked for from now on returns at once, closed, until
+// this is switched off again (a new start in the same process).
+void SetDialogsClosing(bool closing);
+[[nodiscard]] bool DialogsClosing();
 
 // Runs, instead of the dialog's own wait, while a dialog is open; when it
 // returns with the dialog still open, the dialog waits as usual.

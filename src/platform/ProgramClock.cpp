@@ -18,14 +18,15 @@ long DaysFromCivil(int y, int m, int d) {
 }
 
 std::mutex g_clockMutex;
-std::optional<LocalDateTime> g_frozen;
+std::optional<long long> g_frozen;  // an instant, in milliseconds
 
-LocalDateTime SystemNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, {tm.tm_hour, tm.tm_min, tm.tm_sec}};
+long long SystemInstantMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
+
+long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 }  // namespace
 
 long Date::DayNumber() const { return DaysFromCivil(year, month, day); }
@@ -81,14 +82,51 @@ Date AddDays(const Date& d, long n) { return Date::FromDayNumber(d.DayNumber() +
 
 long DaysBetween(const Date& a, const Date& b) { return b.DayNumber() - a.DayNumber(); }
 
-LocalDateTime ProgramClock::Now() {
+LocalDateTime ProgramClock::Now() { return LocalOf(InstantMs()); }
+
+void ProgramClock::Set(const LocalDateTime& now) { SetInstantMs(InstantOf(now)); }
+
+long long ProgramClock::InstantMs() {
     std::lock_guard lock(g_clockMutex);
-    return g_frozen ? *g_frozen : SystemNow();
+    return g_frozen ? *g_frozen : SystemInstantMs();
 }
 
-void ProgramClock::Set(const LocalDateTime& now) {
+void ProgramClock::SetInstantMs(long long ms) {
     std::lock_guard lock(g_clockMutex);
-    g_frozen = now;
+    g_frozen = ms;
+}
+
+long long ProgramClock::InstantOf(const LocalDateTime& local) {
+    // The zone is read again each time: a test may set TZ while running.
+    tzset();
+    std::tm tm{};
+    tm.tm_year = local.date.year - 1900;
+    tm.tm_mon = local.date.month - 1;
+    tm.tm_mday = local.date.day;
+    tm.tm_hour = local.time.hour;
+    tm.tm_min = local.time.minute;
+    tm.tm_sec = local.time.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) {
+        // Outside what the zone data covers: the wall time as if it were UTC.
+        return (local.date.DayNumber() * 86400LL + local.time.hour * 3600LL + local.time.minute * 60LL +
+                local.time.second) * 1000LL;
+    }
+    return static_cast<long long>(t) * 1000;
+}
+
+LocalDateTime ProgramClock::LocalOf(long long ms) {
+    tzset();
+    const auto t = static_cast<std::time_t>(FloorDiv(ms, 1000));
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) {
+        const long long seconds = FloorDiv(ms, 1000);
+        const long long days = FloorDiv(seconds, 86400), rest = seconds - days * 86400;
+        return {Date::FromDayNumber(static_cast<long>(days)),
+                {static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)}};
+    }
+    return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, {tm.tm_hour, tm.tm_min, tm.tm_sec}};
 }
 
 bool ProgramClock::IsFrozen() {

@@ -45,6 +45,11 @@ struct LocalDateTime {
 
 // Local date and time as the program sees it. Tests and the scenario runner set
 // it; otherwise it follows the system clock in the local time zone.
+//
+// Underneath it is an instant (milliseconds since 1970 UTC), shown in the
+// local time zone (TZ), so a frozen clock that is moved on crosses a change to
+// or from summer time as the system clock does: an hour of waiting after
+// 01:30 on the spring change day reads 03:30.
 class ProgramClock {
 public:
     static LocalDateTime Now();
@@ -53,6 +58,18 @@ public:
     static void Set(const LocalDateTime& now);
     static void Release();
     [[nodiscard]] static bool IsFrozen();
+
+    // The instant the clock reads, and freezing it at an instant.
+    [[nodiscard]] static long long InstantMs();
+    static void SetInstantMs(long long ms);
+    // The instant of a local date and time in the local time zone (a time the
+    // spring change skips is taken as the same wall time after the change),
+    // and the local date and time of an instant.
+    [[nodiscard]] static long long InstantOf(const LocalDateTime& local);
+    [[nodiscard]] static LocalDateTime LocalOf(long long ms);
+    // Real milliseconds from now until the local date and time `at` (negative
+    // when it has passed): what a timer for a wall-clock moment waits.
+    [[nodiscard]] static long long MillisecondsUntil(const LocalDateTime& at) { return InstantOf(at) - InstantMs(); }
 };
 
 }  // namespace vexlo

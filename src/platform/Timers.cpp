@@ -25,22 +25,9 @@ std::map<Key, std::shared_ptr<Timer>>& All() {
     return timers;
 }
 
-long long NowMs() {
-    const LocalDateTime now = ProgramClock::Now();
-    return (now.date.DayNumber() * 86400LL + now.time.hour * 3600LL + now.time.minute * 60LL + now.time.second) *
-           1000LL;
-}
-
-LocalDateTime FromMs(long long ms) {
-    const long long seconds = ms / 1000;
-    long long days = seconds / 86400, rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    return {Date::FromDayNumber(static_cast<long>(days)),
-            {static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)}};
-}
+// Timers run on the clock's instants, not on its wall time: an interval is
+// real time, across a change to or from summer time too.
+long long NowMs() { return ProgramClock::InstantMs(); }
 
 void Remove(const Key& key) {
     auto& all = All();
@@ -95,13 +82,13 @@ void Timers::Advance(std::chrono::milliseconds by) {
         if (!next) break;
         // A timer found late (set while an earlier handler ran) fires now,
         // never in the clock's past.
-        if (next->due > NowMs()) ProgramClock::Set(FromMs(next->due));
+        if (next->due > NowMs()) ProgramClock::SetInstantMs(next->due);
         next->due = NowMs() + next->interval.count();
         next->fire();
     }
     // A handler may have advanced the clock further (a modal dialog that kept
     // the program running): the clock never goes back.
-    if (NowMs() < target) ProgramClock::Set(FromMs(target));
+    if (NowMs() < target) ProgramClock::SetInstantMs(target);
 }
 
 }  // namespace vexlo::platform

@@ -4,13 +4,20 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "ApplicationId.h"
+#include "RuntimeFolder.h"
 #include "Text.h"
 
 namespace vexlo::platform {
@@ -35,16 +42,31 @@ GdkPixbuf* DrawIcon(int size) {
     return pixbuf;
 }
 
-std::string IconFile() {
-    const std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / "vexlo";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    const auto file = dir / "vexlo-tray.png";
+// The indicator's icon: the installed theme icon when there is one, else the
+// drawn icon saved in the program's private run-time folder (never a folder
+// of its own making: that one is created owner-only, in one place).
+std::string IndicatorIcon() {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kApplicationId)) return kApplicationId;
+    const RuntimeFolder folder = PrivateRuntimeFolder();
+    if (folder.path.empty()) return kApplicationId;
+    const auto file = std::filesystem::path(folder.path) / "vexlo-tray.png";
+    const auto temporary = std::filesystem::path(folder.path) / "vexlo-tray.png.new";
+    bool saved = false;
     if (GdkPixbuf* icon = DrawIcon(64)) {
-        gdk_pixbuf_save(icon, file.c_str(), "png", nullptr, nullptr);
+        saved = gdk_pixbuf_save(icon, temporary.c_str(), "png", nullptr, nullptr) &&
+                std::rename(temporary.c_str(), file.c_str()) == 0;
         g_object_unref(icon);
     }
-    return file.string();
+    if (!saved) std::remove(temporary.c_str());
+    return saved ? file.string() : std::string(kApplicationId);
+}
+
+TrayIcon::Kind ChosenKind() {
+    if (const char* forced = std::getenv("VEXLO_TRAY_KIND")) {
+        if (std::strcmp(forced, "indicator") == 0) return TrayIcon::Kind::Indicator;
+        if (std::strcmp(forced, "status-icon") == 0) return TrayIcon::Kind::StatusIcon;
+    }
+    return HasStatusNotifierHost() ? TrayIcon::Kind::Indicator : TrayIcon::Kind::StatusIcon;
 }
 }  // namespace
 
@@ -82,12 +104,15 @@ bool HasStatusNotifierHost() {
     return registered;
 }
 
-TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> onPress)
-    : onPress_(std::move(onPress)) {
+TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> onPress,
+                   std::function<void()> onMenuAboutToShow)
+    : onPress_(std::move(onPress)), onMenuAboutToShow_(std::move(onMenuAboutToShow)) {
     const std::string tip = CutCharacters(ValidUtf8(tooltip), 63);
-    if (HasStatusNotifierHost()) {
+    kind_ = ChosenKind();
+    if (kind_ == Kind::Indicator) {
+        if (!HasStatusNotifierHost()) return;  // chosen for a test: handled as the host would
         AppIndicator* indicator =
-            app_indicator_new("vexlo", IconFile().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+            app_indicator_new(kApplicationId, IndicatorIcon().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator, tip.c_str());
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
         indicator_ = indicator;
@@ -112,6 +137,10 @@ TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> o
 }
 
 TrayIcon::~TrayIcon() {
+    if (menuRoot_) {
+        if (aboutToShowHandler_) g_signal_handler_disconnect(menuRoot_, aboutToShowHandler_);
+        g_object_unref(menuRoot_);
+    }
     if (indicator_) {
         app_indicator_set_status(static_cast<AppIndicator*>(indicator_), APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(indicator_);
@@ -125,14 +154,44 @@ TrayIcon::~TrayIcon() {
     if (menu_) g_object_unref(menu_);
 }
 
-void TrayIcon::ShowMenu(GtkMenu* menu) {
-    if (menu_ && menu_ != menu) g_object_unref(menu_);
-    if (menu_ != menu) menu_ = GTK_MENU(g_object_ref_sink(menu));
+void TrayIcon::SetMenu(GtkMenu* menu) {
+    if (menu_ == menu) return;
+    if (menu_) g_object_unref(menu_);
+    menu_ = GTK_MENU(g_object_ref_sink(menu));
     gtk_widget_show_all(GTK_WIDGET(menu_));
-    if (indicator_) {
-        app_indicator_set_menu(static_cast<AppIndicator*>(indicator_), menu_);
-        return;
+    if (!indicator_) return;
+    auto* indicator = static_cast<AppIndicator*>(indicator_);
+    app_indicator_set_menu(indicator, menu_);
+    // The host asks the exported menu's root whether it is about to be shown
+    // each time it opens it: the owner brings the entries up to date then.
+    DbusmenuServer* server = nullptr;
+    g_object_get(indicator, "dbus-menu-server", &server, nullptr);
+    if (!server) return;
+    DbusmenuMenuitem* root = nullptr;
+    g_object_get(server, DBUSMENU_SERVER_PROP_ROOT_NODE, &root, nullptr);
+    g_object_unref(server);
+    if (!root) return;
+    if (menuRoot_) {
+        if (aboutToShowHandler_) g_signal_handler_disconnect(menuRoot_, aboutToShowHandler_);
+        g_object_unref(menuRoot_);
     }
+    menuRoot_ = root;
+    aboutToShowHandler_ = g_signal_connect(root, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
+                                           G_CALLBACK(+[](DbusmenuMenuitem*, gpointer self) -> gboolean {
+                                               auto* tray = static_cast<TrayIcon*>(self);
+                                               if (tray->onMenuAboutToShow_) tray->onMenuAboutToShow_();
+                                               return FALSE;
+                                           }),
+                                           this);
+}
+
+void TrayIcon::HostOpensMenu() {
+    if (kind_ != Kind::Indicator) return;
+    if (onMenuAboutToShow_) onMenuAboutToShow_();
+}
+
+void TrayIcon::PopUpMenu() {
+    if (!menu_ || kind_ != Kind::StatusIcon) return;
     // At the pointer, for the press that asked for it (or, without one, where
     // the pointer is now).
     if (GdkEvent* event = gtk_get_current_event()) {

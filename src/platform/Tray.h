@@ -16,24 +16,45 @@ enum class TrayButton { Left, Right };
 
 class TrayIcon {
 public:
+    enum class Kind { Indicator, StatusIcon };
+
     // `onPress` is called for left and right button presses (status icon).
-    // An indicator has no presses: its owner hands it the menu with ShowMenu
-    // and hands it again whenever the menu changes.
-    TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> onPress);
+    // `onMenuAboutToShow` runs just before the menu opens: for a status icon
+    // its owner calls it itself before PopUpMenu; an indicator's host asks
+    // for it (the menu's about-to-show) whenever it is going to open the menu.
+    //
+    // The kind follows the desktop: an indicator where a StatusNotifier host
+    // is registered, else a status icon. VEXLO_TRAY_KIND=indicator or
+    // status-icon chooses it (tests): an indicator without a host is then
+    // not registered anywhere, but its menu is handled as the host would.
+    TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> onPress,
+             std::function<void()> onMenuAboutToShow);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Opens the menu at the pointer (status icon), or hands it to the
-    // indicator host, which opens it itself. The icon keeps a reference.
-    void ShowMenu(GtkMenu* menu);
-    [[nodiscard]] bool IsIndicator() const { return indicator_ != nullptr; }
+    [[nodiscard]] Kind GetKind() const { return kind_; }
+    [[nodiscard]] bool IsIndicator() const { return kind_ == Kind::Indicator; }
+
+    // The menu, built once by its owner and kept up to date in place. An
+    // indicator hands it to its host, which opens it itself.
+    void SetMenu(GtkMenu* menu);
+    // Status icon: opens the menu at the pointer.
+    void PopUpMenu();
+    // What the indicator's host does when a person clicks the icon: the
+    // menu's about-to-show, then the menu opens (the scenario runner's
+    // "tray right" on an indicator; the real host arrives through D-Bus).
+    void HostOpensMenu();
 
 private:
-    void* indicator_ = nullptr;  // AppIndicator*
+    Kind kind_ = Kind::StatusIcon;
+    void* indicator_ = nullptr;  // AppIndicator*, when a host is there
     void* statusIcon_ = nullptr;  // GtkStatusIcon*
+    void* menuRoot_ = nullptr;  // the indicator menu's exported root item (DbusmenuMenuitem*)
+    unsigned long aboutToShowHandler_ = 0;
     GtkMenu* menu_ = nullptr;
     std::function<void(TrayButton)> onPress_;
+    std::function<void()> onMenuAboutToShow_;
 };
 
 // The program's icon at this size in pixels (a new reference).

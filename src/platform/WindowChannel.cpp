@@ -2,22 +2,31 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "platform/RuntimeFolder.h"
 
 namespace vexlo::platform {
 namespace {
 
 constexpr unsigned char kMagic[4] = {'V', 'X', 'W', 'M'};
 constexpr std::uint16_t kVersion = 1;
-constexpr int kServerReadWaitMs = 250;
+// A connection that has not sent its request within this time is closed.
+constexpr long long kQuietConnectionLimitMs = 5000;
+// At most this many connections wait for their request; a further one
+// closes the oldest.
+constexpr std::size_t kMaxWaitingConnections = 32;
 constexpr std::size_t kMaxClassName = 64;
 
 class UniqueFd {
@@ -61,12 +70,10 @@ bool ValidClassName(std::string_view name) {
     return true;
 }
 
-// A directory we made ourselves must be ours alone.
-bool PrivateDirectory(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
+long long MonotonicMs() {
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
@@ -170,16 +177,7 @@ bool DecodeFrame(const unsigned char* data, std::size_t size, ChannelFrame& fram
     return true;
 }
 
-std::string ChannelDirectory() {
-    if (const char* dir = std::getenv("VEXLO_CHANNEL_DIR"); dir != nullptr && *dir != '\0') return dir;
-    std::string dir;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
-        dir = std::string(runtime) + "/vexlo";
-    } else {
-        dir = "/tmp/vexlo-" + std::to_string(::geteuid());
-    }
-    return PrivateDirectory(dir) ? dir : std::string();
-}
+std::string ChannelDirectory() { return PrivateRuntimeFolder().path; }
 
 std::string ChannelSocketPath(std::string_view className) {
     if (!ValidClassName(className)) return {};
@@ -191,6 +189,16 @@ std::string ChannelSocketPath(std::string_view className) {
 WindowChannel::~WindowChannel() { Close(); }
 
 void WindowChannel::Close() {
+    for (const Waiting& w : waiting_) ::close(w.fd);
+    waiting_.clear();
+    if (pollFd_ >= 0) {
+        ::close(pollFd_);
+        pollFd_ = -1;
+    }
+    if (timerFd_ >= 0) {
+        ::close(timerFd_);
+        timerFd_ = -1;
+    }
     if (listenFd_ >= 0) {
         ::unlink(socketPath_.c_str());
         ::close(listenFd_);
@@ -206,62 +214,173 @@ void WindowChannel::Close() {
 
 ListenStatus WindowChannel::Listen(std::string_view className, MessageHandler handler) {
     Close();
-    if (!ValidClassName(className)) return ListenStatus::BadClassName;
-    const std::string dir = ChannelDirectory();
-    if (dir.empty()) return ListenStatus::NoDirectory;
+    error_.clear();
+    const auto fail = [this](ListenStatus status, std::string why) {
+        error_ = std::move(why);
+        return status;
+    };
+    if (!ValidClassName(className)) return fail(ListenStatus::BadClassName, "the window class name is not valid");
+    const RuntimeFolder folder = PrivateRuntimeFolder();
+    if (folder.path.empty()) return fail(ListenStatus::NoDirectory, folder.error);
+    const std::string& dir = folder.path;
     const std::string base = dir + "/" + std::string(className);
     const std::string path = base + ".sock";
     sockaddr_un addr {};
-    if (!FillAddress(path, addr)) return ListenStatus::BadClassName;
+    if (!FillAddress(path, addr)) return fail(ListenStatus::BadClassName, "the path " + path + " is too long");
 
     UniqueFd lock(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0) return errno == ENOENT ? ListenStatus::NoDirectory : ListenStatus::SystemError;
+    if (lock.get() < 0)
+        return fail(errno == ENOENT ? ListenStatus::NoDirectory : ListenStatus::SystemError,
+                    "the file " + base + ".lock cannot be opened: " + std::strerror(errno));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? ListenStatus::AlreadyRunning : ListenStatus::SystemError;
+        return errno == EWOULDBLOCK ? ListenStatus::AlreadyRunning
+                                    : fail(ListenStatus::SystemError,
+                                           "the file " + base + ".lock cannot be locked: " + std::strerror(errno));
 
     // Holding the lock, any socket file here was left by a process that died.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || ::unlink(path.c_str()) != 0) return ListenStatus::SystemError;
+        if (!S_ISSOCK(st.st_mode)) return fail(ListenStatus::SystemError, path + " is in the way (not a socket)");
+        if (::unlink(path.c_str()) != 0)
+            return fail(ListenStatus::SystemError, path + " cannot be replaced: " + std::strerror(errno));
     }
 
     UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (sock.get() < 0) return ListenStatus::SystemError;
+    if (sock.get() < 0) return fail(ListenStatus::SystemError, std::string("no socket: ") + std::strerror(errno));
     const mode_t oldMask = ::umask(0077);
     int r = ::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     ::umask(oldMask);
-    if (r != 0 || ::listen(sock.get(), 16) != 0) return ListenStatus::SystemError;
+    if (r != 0 || ::listen(sock.get(), 16) != 0)
+        return fail(ListenStatus::SystemError, path + " cannot be listened on: " + std::strerror(errno));
+
+    // One descriptor to watch: the listening socket, every connection that
+    // has not sent its request yet, and the timer that ends quiet ones.
+    UniqueFd poll(::epoll_create1(EPOLL_CLOEXEC));
+    UniqueFd timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (poll.get() < 0 || timer.get() < 0)
+        return fail(ListenStatus::SystemError, std::string("no event descriptor: ") + std::strerror(errno));
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.fd = sock.get();
+    if (::epoll_ctl(poll.get(), EPOLL_CTL_ADD, sock.get(), &ev) != 0)
+        return fail(ListenStatus::SystemError, std::string("cannot watch the socket: ") + std::strerror(errno));
+    ev.data.fd = timer.get();
+    if (::epoll_ctl(poll.get(), EPOLL_CTL_ADD, timer.get(), &ev) != 0)
+        return fail(ListenStatus::SystemError, std::string("cannot watch the timer: ") + std::strerror(errno));
 
     listenFd_ = sock.release();
     lockFd_ = lock.release();
+    pollFd_ = poll.release();
+    timerFd_ = timer.release();
     socketPath_ = path;
     handler_ = std::move(handler);
     return ListenStatus::Ok;
 }
 
+void WindowChannel::Drop(std::size_t index) {
+    if (waiting_[index].state == Waiting::Open) ::epoll_ctl(pollFd_, EPOLL_CTL_DEL, waiting_[index].fd, nullptr);
+    ::close(waiting_[index].fd);
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+WindowChannel::Waiting* WindowChannel::Find(int fd) {
+    for (Waiting& w : waiting_)
+        if (w.fd == fd) return &w;
+    return nullptr;
+}
+
+void WindowChannel::ArmQuietTimer() {
+    itimerspec spec {};
+    long long first = -1;
+    for (const Waiting& w : waiting_)
+        if (w.state == Waiting::Open && (first < 0 || w.deadlineMs < first)) first = w.deadlineMs;
+    if (first >= 0) {
+        const long long in = first - MonotonicMs();
+        const long long ms = in < 1 ? 1 : in;
+        spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+        spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    }
+    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+bool WindowChannel::Serve(int fd) {
+    ChannelFrame request;
+    const ReadOutcome outcome = ReadFrame(fd, 0, request);
+    if (outcome == ReadOutcome::Timeout) return false;  // nothing yet: it keeps waiting
+    // Out of the watched set before the handler runs: a handler that runs a
+    // nested main loop (a message box) may see HandlePending called again,
+    // which must neither serve nor close this connection.
+    ::epoll_ctl(pollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    Find(fd)->state = Waiting::Serving;
+    bool handled = false;
+    if (outcome == ReadOutcome::Frame && request.kind == kFrameRequest) {
+        long result = 0;
+        if (handler_) {
+            result =
+                handler_(request.msg, static_cast<unsigned long>(request.wParam), static_cast<long>(request.lParam));
+        }
+        if (!Find(fd)) return true;  // the channel was closed meanwhile (its connections with it)
+        ChannelFrame reply;
+        reply.kind = kFrameReply;
+        reply.msg = request.msg;
+        reply.lParam = result;
+        WriteFrame(fd, reply);
+        handled = true;
+    }
+    if (Waiting* w = Find(fd)) w->state = Waiting::Done;  // the channel may have been closed meanwhile
+    return handled;
+}
+
 bool WindowChannel::HandlePending() {
     if (listenFd_ < 0) return false;
-    int raw;
-    do {
-        raw = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    } while (raw < 0 && errno == EINTR);
-    if (raw < 0) return false;
-    UniqueFd conn(raw);
-    if (!PeerIsSameUser(conn.get())) return false;
-
-    ChannelFrame request;
-    if (ReadFrame(conn.get(), kServerReadWaitMs, request) != ReadOutcome::Frame || request.kind != kFrameRequest)
-        return false;
-    long result = 0;
-    if (handler_) {
-        result = handler_(request.msg, static_cast<unsigned long>(request.wParam), static_cast<long>(request.lParam));
+    bool handled = false;
+    // New connections: each is served at once when its request is there,
+    // otherwise it waits, watched, without holding anybody up.
+    for (;;) {
+        int raw;
+        do {
+            raw = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        } while (raw < 0 && errno == EINTR);
+        if (raw < 0) break;
+        if (!PeerIsSameUser(raw)) {
+            ::close(raw);
+            continue;
+        }
+        if (waiting_.size() >= kMaxWaitingConnections) {
+            for (std::size_t i = 0; i < waiting_.size(); ++i)
+                if (waiting_[i].state == Waiting::Open) {
+                    Drop(i);
+                    break;
+                }
+        }
+        epoll_event ev {};
+        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.data.fd = raw;
+        if (::epoll_ctl(pollFd_, EPOLL_CTL_ADD, raw, &ev) != 0) {
+            ::close(raw);
+            continue;
+        }
+        waiting_.push_back({raw, MonotonicMs() + kQuietConnectionLimitMs, Waiting::Open});
     }
-    ChannelFrame reply;
-    reply.kind = kFrameReply;
-    reply.msg = request.msg;
-    reply.lParam = result;
-    WriteFrame(conn.get(), reply);
-    return true;
+    // Every waiting connection whose request (or end) has come. A handler
+    // may run a nested main loop that calls here again: the list is walked
+    // by descriptor, and finished connections are closed afterwards.
+    std::vector<int> open;
+    for (const Waiting& w : waiting_)
+        if (w.state == Waiting::Open) open.push_back(w.fd);
+    for (const int fd : open) {
+        const Waiting* w = Find(fd);
+        if (w && w->state == Waiting::Open && Serve(fd)) handled = true;
+        if (listenFd_ < 0) return handled;  // a handler closed the channel
+    }
+    std::uint64_t expirations = 0;
+    if (::read(timerFd_, &expirations, sizeof expirations) < 0) expirations = 0;
+    const long long now = MonotonicMs();
+    for (std::size_t i = waiting_.size(); i-- > 0;)
+        if (waiting_[i].state == Waiting::Done || (waiting_[i].state == Waiting::Open && waiting_[i].deadlineMs <= now))
+            Drop(i);
+    ArmQuietTimer();
+    return handled;
 }
 
 bool FindWindow(std::string_view className) {

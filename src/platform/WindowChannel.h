@@ -3,11 +3,9 @@
 // class and sends it a message (msg, wParam, lParam) that gets a reply.
 //
 // Each listening window class is a Unix domain socket (SOCK_SEQPACKET, so one
-// frame is one packet) in a per-user private directory:
-//   $VEXLO_CHANNEL_DIR                  when set (tests; taken as given),
-//   else $XDG_RUNTIME_DIR/vexlo         (created 0700),
-//   else /tmp/vexlo-<uid>               (created 0700; refused unless it is a
-//                                        real directory owned by us, mode 0700).
+// frame is one packet) in the program's per-user private folder
+// (platform/RuntimeFolder.h: created 0700; refused unless it is a real
+// folder of ours that nobody else may change).
 // The socket is "<class>.sock"; "<class>.lock" beside it is held with flock()
 // by the listening process for its whole life, so a socket file left by a
 // process that died is recognised as stale and replaced.
@@ -30,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexlo::platform {
 
@@ -90,21 +89,39 @@ public:
     void Close();
     [[nodiscard]] bool IsListening() const { return listenFd_ >= 0; }
 
-    // The listening socket, non-blocking; watch it for input in the event loop
-    // and call HandlePending() whenever it is readable.
-    [[nodiscard]] int Fd() const { return listenFd_; }
+    // One descriptor for the event loop (an epoll set holding the listening
+    // socket and every connection still waiting for its request); watch it
+    // for input and call HandlePending() whenever it is readable.
+    [[nodiscard]] int Fd() const { return pollFd_; }
 
-    // Accepts at most one waiting connection, reads its request (waiting at
-    // most a quarter of a second for it), calls the handler and writes the
-    // reply. True when a message was handled; false when nothing was waiting or
-    // the connection was refused or malformed.
+    // Accepts every waiting connection and answers every request that has
+    // arrived, without waiting for any: a connection that has sent nothing
+    // yet stays open (at most five seconds) and is served when its request
+    // comes. True when at least one message was handled.
     bool HandlePending();
 
+    // Why the last Listen failed, for a person.
+    [[nodiscard]] const std::string& Error() const { return error_; }
+
 private:
+    struct Waiting {
+        int fd;
+        long long deadlineMs;  // monotonic
+        enum State { Open, Serving, Done } state;
+    };
+    bool Serve(int fd);
+    Waiting* Find(int fd);
+    void Drop(std::size_t index);
+    void ArmQuietTimer();
+
     int listenFd_ = -1;
     int lockFd_ = -1;
+    int pollFd_ = -1;
+    int timerFd_ = -1;
     std::string socketPath_;
+    std::string error_;
     MessageHandler handler_;
+    std::vector<Waiting> waiting_;
 };
 
 // The directory holding the sockets (created when missing); empty when it

@@ -58,7 +58,7 @@ std::optional<NextAlarm> FindNextAlarm(const std::vector<PlanRow>& rows, const T
         long long seconds =
             ((static_cast<long long>(slot.time->hour) - now.hour) * 60 + slot.time->minute - now.minute) * 60 -
             now.second;
-        if (kind == SlotKind::Meal && now.hour == 0 && now.minute == 0 && slot.time->hour == 0 &&
+        if (now.hour == 0 && now.minute == 0 && slot.time->hour == 0 &&
             slot.time->minute == 0 && !midnightMealDone) {
             seconds = seconds < 0 ? -seconds : seconds;
             midnightMealDone = true;
@@ -73,8 +73,8 @@ std::optional<NextAlarm> FindNextAlarm(const std::vector<PlanRow>& rows, const T
     return best;
 }
 
-long long DayChangeDelayMs(const TimeOfDay& now) {
-    return (60LL - now.minute) * 60000 + (23LL - now.hour) * 3600000 - now.second * 1000LL;
+long long DayChangeDelayMs() {
+    return ProgramClock::MillisecondsUntil({AddDays(ProgramClock::Today(), 1), {0, 0, 0}});
 }
 
 long long RolloverDelayMs(const TimeOfDay& now) { return 60000LL - now.second * 1000LL; }

@@ -58,11 +58,13 @@ struct NextAlarm {
 
 // The next planned meal or supplement of today, seen at `now`. Among equal
 // waits the later slot or row wins, and a supplement wins over a meal. At
-// 00:00 a meal at 00:00 is found once a day (`midnightMealDone` remembers it).
+// 00:00 a meal or supplement at 00:00 is found once a day (`midnightMealDone`
+// remembers it; the alarm lists everything planned at 00:00).
 std::optional<NextAlarm> FindNextAlarm(const std::vector<PlanRow>& rows, const TimeOfDay& now, bool& midnightMealDone);
 
-// Milliseconds until the next midnight.
-long long DayChangeDelayMs(const TimeOfDay& now);
+// Real milliseconds from the program clock's now until the next local
+// midnight (23 or 25 hours of them on the days the clocks change).
+long long DayChangeDelayMs();
 // Milliseconds until the end of the current minute.
 long long RolloverDelayMs(const TimeOfDay& now);
 

@@ -22,6 +22,7 @@
 #include "pagehost/ExSetupSink.h"
 #include "pagehost/ExSetupView.h"
 #include "pagehost/HostRequests.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Printing.h"
 #include "platform/Registry.h"
@@ -42,8 +43,10 @@ CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
     CExSetupSink::SetDialogEntryPoints({}, {});
+    platform::SetDialogsClosing(false);  // a later start in this process shows its dialogs
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
+    if (mainFrame_) mainFrame_->SetAlarms(nullptr);  // the tray menu no longer asks them
     alarms_.reset();
     view_.reset();
     mainFrame_.reset();  // the tray icon goes with the frame
@@ -79,6 +82,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
 
     // A second start hands over to the first and ends.
     channel_ = std::make_unique<platform::WindowChannel>();
+    std::string channelError;
     if (!screenshot) {
         const auto status = channel_->Listen(platform::kMainWindowClass,
                                              [this](unsigned msg, unsigned long w, long l) {
@@ -91,11 +95,25 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
             platform::SendMessage(platform::kMainWindowClass, platform::kBringForwardMessage, how, 0);
             return 0;
         }
+        if (status != platform::ListenStatus::Ok)
+            channelError = channel_->Error().empty() ? "the message channel cannot be opened" : channel_->Error();
     }
 
     gtk_init(nullptr, nullptr);
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
+
+    // Without its channel the program cannot tell that it runs already, nor
+    // hear the Exit command of an uninstall: never so without a word.
+    if (!channelError.empty()) {
+        std::cerr << "vexlo: cannot make sure that it runs only once: " << channelError << "\n";
+        const int answer = platform::MessageBoxUnowned(
+            "Vexlo cannot make sure that it runs only once: " + channelError +
+                ".\n\nStart it anyway? A second start would then open a second program, and every meal alarm "
+                "would come twice.",
+            platform::MB_YESNO | platform::MB_ICONWARNING);
+        if (answer != platform::IDYES) return 1;
+    }
 
     const auto folder = DefaultWorkingFolder();
     std::error_code ec;
@@ -226,6 +244,11 @@ void CExSetupApp::BringForward() {
 void CExSetupApp::Exit() {
     if (leaving_ || exitRequested_) return;  // a second request while the first asks
     leaving_ = true;
+    // An alarm, tip, About or Utility dialog open now (each waits in a loop of
+    // its own, the About and Utility dialogs inside the page's click) closes
+    // first, and none opens any more: then the page can be left and the
+    // program ends. Those dialogs hold nothing to save.
+    platform::SetDialogsClosing(true);
     if (view_) view_->LeavePage([this] { EndMainLoop(); });
     else EndMainLoop();
 }
@@ -233,6 +256,7 @@ void CExSetupApp::Exit() {
 void CExSetupApp::EndMainLoop() {
     leaving_ = false;
     exitRequested_ = true;
+    platform::SetDialogsClosing(true);  // also when the run ends without Exit
     // Before the main loop runs (an Exit during start-up) Run does not enter it.
     if (gtk_main_level() > 0) gtk_main_quit();
 }

@@ -7,7 +7,9 @@
 #include "ExSetupApp.h"
 #include "MealAlarms.h"
 #include "pagehost/ExSetupView.h"
+#include "platform/Autostart.h"
 #include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramClock.h"
 #include "platform/Text.h"
 #include "platform/Timers.h"
@@ -34,23 +36,34 @@ struct ItemData {
 }  // namespace
 
 CMainFrame::CMainFrame(CExSetupApp& app, GtkWindow* window) : app_(app), window_(window) {
-    tray_ = std::make_unique<platform::TrayIcon>("Vexlo", [this](platform::TrayButton b) { OnTrayButton(b); });
+    tray_ = std::make_unique<platform::TrayIcon>(
+        "Vexlo", [this](platform::TrayButton b) { OnTrayButton(b); }, [this] { OnMenuAboutToShow(); });
+    BuildMenu();
+    tray_->SetMenu(menu_);
+    // However the window comes or goes (Show/Hide, the close button, a second
+    // start, start-up), the menu's first entry follows.
+    for (const char* signal : {"show", "hide"})
+        g_signal_connect_after(window_, signal, G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                   static_cast<CMainFrame*>(self)->RefreshTrayMenu();
+                               }),
+                               this);
     platform::WatchSystemClock([this] { OnTimeChange(); });
 }
 
 CMainFrame::~CMainFrame() {
     platform::WatchSystemClock({});
     platform::Timers::KillAll(this);
+    g_signal_handlers_disconnect_by_data(window_, this);
     tray_.reset();
-    if (menu_) gtk_widget_destroy(GTK_WIDGET(menu_));
+    if (menu_) {
+        gtk_widget_destroy(GTK_WIDGET(menu_));
+        g_object_unref(menu_);
+    }
 }
 
 void CMainFrame::SetAlarms(CMealAlarms* alarms) {
     alarms_ = alarms;
-    if (tray_->IsIndicator()) {
-        RefreshUsersList();
-        UpdateIndicatorMenu();
-    }
+    RefreshTrayMenu();
 }
 
 bool CMainFrame::IsShown() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
@@ -69,7 +82,6 @@ void CMainFrame::HideProgram() {
     }
     g_list_free(windows);
     gtk_widget_hide(GTK_WIDGET(window_));
-    UpdateIndicatorMenu();
 }
 
 void CMainFrame::ShowProgram() {
@@ -81,7 +93,6 @@ void CMainFrame::ShowProgram() {
         if (g_list_find(windows, hidden)) gtk_window_present(hidden);
     g_list_free(windows);
     hiddenWindows_.clear();
-    UpdateIndicatorMenu();
 }
 
 void CMainFrame::OnClose() {
@@ -89,21 +100,29 @@ void CMainFrame::OnClose() {
     else ShowProgram();
 }
 
+bool CMainFrame::MenuBlocked() const { return trayBlocked_ || (alarms_ && alarms_->InRollover()); }
+
 void CMainFrame::OnTrayButton(platform::TrayButton button) {
     if (button == platform::TrayButton::Left) {
         ShowProgram();
         return;
     }
-    if (trayBlocked_ || (alarms_ && alarms_->InRollover())) return;
-    RefreshUsersList();
-    if (menu_) gtk_widget_destroy(GTK_WIDGET(menu_));
-    menu_ = BuildMenu();
+    if (tray_->IsIndicator()) {
+        // An indicator has no presses of its own: its host opens the menu.
+        tray_->HostOpensMenu();
+        return;
+    }
+    if (MenuBlocked()) return;  // the menu stays closed
+    RefreshTrayMenu();
     menuOpen_ = true;
-    g_signal_connect(menu_, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer self) {
-                         static_cast<CMainFrame*>(self)->menuOpen_ = false;
-                     }),
-                     this);
-    tray_->ShowMenu(menu_);
+    tray_->PopUpMenu();
+}
+
+void CMainFrame::OnMenuAboutToShow() {
+    // The host opens the menu whatever we say: during the block every entry
+    // is disabled instead (RefreshTrayMenu).
+    RefreshTrayMenu();
+    menuOpen_ = true;
 }
 
 void CMainFrame::RefreshUsersList() {
@@ -153,10 +172,14 @@ std::vector<TrayMenuItem> CMainFrame::TrayMenu() const {
     menu.push_back(entry("Ti&p of the Day...", kTipCommand));
     menu.push_back(entry("", 0));
     menu.push_back(entry("E&xit", kExitMenuCommand));
+    // Added at the end, so that the entries above keep their positions.
+    menu.push_back(entry("", 0));
+    menu.push_back(entry("Start at &Login", kStartAtLoginCommand, true, true, platform::StartsAtLogin()));
     return menu;
 }
 
-GtkMenu* CMainFrame::BuildMenu() {
+void CMainFrame::BuildMenu() {
+    menuItems_.clear();
     const auto build = [this](const std::vector<TrayMenuItem>& items, auto& self) -> GtkWidget* {
         GtkWidget* menu = gtk_menu_new();
         for (const TrayMenuItem& item : items) {
@@ -165,16 +188,16 @@ GtkMenu* CMainFrame::BuildMenu() {
                 widget = gtk_separator_menu_item_new();
             } else if (item.checkable) {
                 widget = gtk_check_menu_item_new_with_mnemonic(GtkLabel(item.text).c_str());
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
             } else {
                 widget = gtk_menu_item_new_with_mnemonic(GtkLabel(item.text).c_str());
             }
-            gtk_widget_set_sensitive(widget, item.enabled);
+            menuItems_.push_back(widget);
             if (!item.submenu.empty()) gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), self(item.submenu, self));
             if (item.command) {
-                // Connected after the check state is set: setting it activates the item.
                 g_signal_connect_data(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                                           auto* d = static_cast<ItemData*>(data);
+                                          // A check state set by the refresh is not a choice.
+                                          if (d->frame->updatingMenu_) return;
                                           // Commands run once the menu has closed.
                                           g_idle_add_full(G_PRIORITY_HIGH_IDLE, +[](gpointer p) -> gboolean {
                                               auto* chosen = static_cast<ItemData*>(p);
@@ -192,15 +215,63 @@ GtkMenu* CMainFrame::BuildMenu() {
         return menu;
     };
     GtkWidget* menu = build(TrayMenu(), build);
-    g_object_ref_sink(menu);
-    return GTK_MENU(menu);
+    menu_ = GTK_MENU(g_object_ref_sink(menu));
+    g_signal_connect(menu_, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer self) {
+                         static_cast<CMainFrame*>(self)->menuOpen_ = false;
+                     }),
+                     this);
+    RefreshTrayMenu();
 }
 
-void CMainFrame::UpdateIndicatorMenu() {
-    if (!tray_ || !tray_->IsIndicator()) return;
-    if (menu_) gtk_widget_destroy(GTK_WIDGET(menu_));
-    menu_ = BuildMenu();
-    tray_->ShowMenu(menu_);
+void CMainFrame::RefreshTrayMenu() {
+    if (!menu_) return;
+    const bool blocked = MenuBlocked();
+    if (!blocked) RefreshUsersList();
+    const std::vector<TrayMenuItem> model = TrayMenu();
+    updatingMenu_ = true;
+    size_t next = 0;
+    const auto apply = [&](const std::vector<TrayMenuItem>& items, auto& self) -> void {
+        for (const TrayMenuItem& item : items) {
+            if (next >= menuItems_.size()) return;
+            GtkWidget* widget = menuItems_[next++];
+            if (GTK_IS_SEPARATOR_MENU_ITEM(widget)) continue;
+            const std::string label = GtkLabel(item.text);
+            const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+            if (!shown || label != shown) gtk_menu_item_set_label(GTK_MENU_ITEM(widget), label.c_str());
+            gtk_widget_set_sensitive(widget, item.enabled && !blocked);
+            if (GTK_IS_CHECK_MENU_ITEM(widget) &&
+                gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != item.checked)
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
+            self(item.submenu, self);
+        }
+    };
+    apply(model, apply);
+    updatingMenu_ = false;
+}
+
+std::vector<TrayMenuItem> CMainFrame::ShownTrayMenu() const {
+    const auto read = [](GtkMenuShell* shell, auto& self) -> std::vector<TrayMenuItem> {
+        std::vector<TrayMenuItem> items;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+        for (GList* c = children; c; c = c->next) {
+            if (!GTK_IS_MENU_ITEM(c->data)) continue;
+            TrayMenuItem item;
+            if (!GTK_IS_SEPARATOR_MENU_ITEM(c->data)) {
+                GtkMenuItem* widget = GTK_MENU_ITEM(c->data);
+                const char* label = gtk_menu_item_get_label(widget);
+                item.text = label ? label : "";
+                item.enabled = gtk_widget_get_sensitive(GTK_WIDGET(widget));
+                item.checkable = GTK_IS_CHECK_MENU_ITEM(widget);
+                item.checked = item.checkable && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget));
+                if (GtkWidget* sub = gtk_menu_item_get_submenu(widget)) item.submenu = self(GTK_MENU_SHELL(sub), self);
+                else item.command = 1;  // an entry that can be chosen
+            }
+            items.push_back(std::move(item));
+        }
+        g_list_free(children);
+        return items;
+    };
+    return menu_ ? read(GTK_MENU_SHELL(menu_), read) : std::vector<TrayMenuItem>{};
 }
 
 bool CMainFrame::ChooseTrayItem(const std::string& path) {
@@ -218,7 +289,7 @@ bool CMainFrame::ChooseTrayItem(const std::string& path) {
             if (platform::WithoutMnemonics(label ? label : "") == part) found = GTK_WIDGET(c->data);
         }
         g_list_free(children);
-        if (!found || !gtk_widget_is_sensitive(found)) return false;
+        if (!found || !gtk_widget_get_sensitive(found)) return false;
         if (slash == std::string::npos) {
             GtkWidget* item = found;
             gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu_));
@@ -243,11 +314,21 @@ void CMainFrame::OnCommand(unsigned command) {
         if (CExSetupView* view = app_.View()) view->ShowTipOfTheDay();
     } else if (command == kExitMenuCommand) {
         app_.Exit();
+        return;
+    } else if (command == kStartAtLoginCommand) {
+        ToggleStartAtLogin();
     } else {
         for (size_t k = 0; k < kUserCommands.size(); ++k)
             if (command == kUserCommands[k]) ToggleUser(static_cast<int>(k));
     }
-    UpdateIndicatorMenu();
+    RefreshTrayMenu();
+}
+
+void CMainFrame::ToggleStartAtLogin() {
+    std::string error;
+    if (!platform::SetStartAtLogin(!platform::StartsAtLogin(), error))
+        platform::MessageBox("Start at Login could not be changed.\n\n" + error,
+                             platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void CMainFrame::ToggleUser(int k) {
@@ -280,7 +361,9 @@ void CMainFrame::OnTimeChange() {
         platform::Timers::Set(this, kTrayBlockTimer, std::chrono::milliseconds((60 - now.second) * 1000), [this] {
             platform::Timers::Kill(this, kTrayBlockTimer);
             trayBlocked_ = false;
+            RefreshTrayMenu();
         });
+        RefreshTrayMenu();
     }
     if (alarms_) alarms_->OnSystemTimeChange();
 }

@@ -11,6 +11,7 @@
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkMenu GtkMenu;
+typedef struct _GtkWidget GtkWidget;
 
 namespace vexlo::shell {
 
@@ -23,6 +24,7 @@ inline constexpr std::array<unsigned, 5> kUserCommands = {32780, 32781, 32782, 3
 inline constexpr unsigned kMuteAllCommand = 32784;
 inline constexpr unsigned kTipCommand = 32786;
 inline constexpr unsigned kExitMenuCommand = 32772;
+inline constexpr unsigned kStartAtLoginCommand = 32790;
 inline constexpr unsigned kTrayBlockTimer = 299;
 
 struct TrayMenuItem {
@@ -57,27 +59,43 @@ public:
 
     // The tray menu as its update handlers show it now.
     [[nodiscard]] std::vector<TrayMenuItem> TrayMenu() const;
-    // The menu last opened with the right button (null when none is open).
+    // The tray menu as it was last brought up to date: what the status icon
+    // pops up or the indicator's host shows.
+    [[nodiscard]] std::vector<TrayMenuItem> ShownTrayMenu() const;
+    // The menu while it is open (null when it is not).
     [[nodiscard]] GtkMenu* OpenMenu() const { return menuOpen_ ? menu_ : nullptr; }
     // Chooses an entry of the open menu by its text ("Users List/NAME"; the &
     // may be left out), as a click on it; false when there is no such entry.
     bool ChooseTrayItem(const std::string& path);
     [[nodiscard]] bool TrayBlocked() const { return trayBlocked_; }
+    [[nodiscard]] platform::TrayIcon::Kind TrayKind() const { return tray_->GetKind(); }
 
     // Fills the Users List from the alarms' user table.
     void RefreshUsersList();
+    // Brings the menu up to date: the users, Show or Hide, the checks, Start
+    // at Login from its file, and the midnight block (while it lasts every
+    // entry is disabled). The one routine for both tray kinds: before the
+    // status icon's menu pops up, when the indicator's host is about to show
+    // it, after every command and whenever the window is shown or hidden.
+    void RefreshTrayMenu();
 
 private:
-    GtkMenu* BuildMenu();
-    void UpdateIndicatorMenu();
+    void BuildMenu();
+    void OnMenuAboutToShow();
     void ToggleUser(int entry);
     void ToggleMuteAll();
+    void ToggleStartAtLogin();
+    [[nodiscard]] bool MenuBlocked() const;
 
     CExSetupApp& app_;
     GtkWindow* window_;
     CMealAlarms* alarms_ = nullptr;
     std::unique_ptr<platform::TrayIcon> tray_;
     GtkMenu* menu_ = nullptr;
+    // The menu's entries in the order of TrayMenu(), submenu entries after
+    // their parent; kept and updated in place.
+    std::vector<GtkWidget*> menuItems_;
+    bool updatingMenu_ = false;  // check states set by the refresh are no commands
     bool menuOpen_ = false;
     bool trayBlocked_ = false;
     bool firstFillDone_ = false;

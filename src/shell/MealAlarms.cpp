@@ -126,14 +126,23 @@ std::vector<PlanRow> CMealAlarms::ReadTodaysPlan() {
 
 void CMealAlarms::ArmNextAlarm() {
     const auto rows = ReadTodaysPlan();
-    next_ = FindNextAlarm(rows, ProgramClock::Now().time, midnightMealDone_);
+    const LocalDateTime now = ProgramClock::Now();
+    next_ = FindNextAlarm(rows, now.time, midnightMealDone_);
     if (!next_) return;  // nothing more today: the day change schedules again
-    Timers::Set(this, kAlarmTimer, milliseconds(next_->seconds * 1000), [this] { OnAlarm(); });
+    // The alarm is a wall-clock time: the wait is the real time until today's
+    // planned hour and minute, so a change to or from summer time before it
+    // does not move it. (The meal at midnight, found just after it, waits
+    // as long as it is late.)
+    long long wait = ProgramClock::MillisecondsUntil({now.date, {next_->at.hour, next_->at.minute, 0}});
+    if (wait < 0) wait = next_->seconds * 1000;
+    Timers::Set(this, kAlarmTimer, milliseconds(wait), [this] { OnAlarm(); });
 }
 
 void CMealAlarms::ArmDayChangeTimer() {
     midnightMealDone_ = false;
-    Timers::Set(this, kDayChangeTimer, milliseconds(DayChangeDelayMs(ProgramClock::Now().time)),
+    // The next local midnight, however long this day is (23 or 25 hours on
+    // the days the clocks change).
+    Timers::Set(this, kDayChangeTimer, milliseconds(DayChangeDelayMs()),
                 [this] { OnDayChange(); });
 }
 
@@ -226,6 +235,7 @@ void CMealAlarms::ShowDialog(const std::string& text) {
     gtk_container_add(GTK_CONTAINER(box), scroll);
     gtk_container_add(GTK_CONTAINER(box), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
     gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
     gtk_widget_show_all(box);
     platform::RunDialog(GTK_DIALOG(dialog));

@@ -18,7 +18,7 @@ struct PageDialog {
     const char* page;
     int widthUnits;
     int heightUnits;
-    bool okButton;
+    const char* button;  // the dialog's one button, its default (Enter)
 };
 
 void ShowPageDialog(const PageDialog& kind) {
@@ -35,7 +35,8 @@ void ShowPageDialog(const PageDialog& kind) {
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
         gtk_box_pack_start(GTK_BOX(area), view.Widget(), TRUE, TRUE, 0);
         gtk_widget_show(view.Widget());
-        if (kind.okButton) gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+        gtk_dialog_add_button(GTK_DIALOG(dialog), kind.button, GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         view.LoadFromResource(kind.page);
         platform::RunDialog(GTK_DIALOG(dialog));
         gtk_container_remove(GTK_CONTAINER(area), view.Widget());
@@ -44,8 +45,9 @@ void ShowPageDialog(const PageDialog& kind) {
 }
 }  // namespace
 
-void ShowAboutDialog() { ShowPageDialog({"About Vexlo", "ABOUT.HTM", 336, 247, true}); }
+void ShowAboutDialog() { ShowPageDialog({"About Vexlo", "ABOUT.HTM", 336, 247, "OK"}); }
 
-void ShowUtilityDialog() { ShowPageDialog({"Utility", "UTILITIES.HTM", 456, 314, false}); }
+// A Close button as well as the window's own: the calculators keep nothing.
+void ShowUtilityDialog() { ShowPageDialog({"Utility", "UTILITIES.HTM", 456, 314, "_Close"}); }
 
 }  // namespace vexlo::shell

@@ -121,6 +121,7 @@ void ShowTipDialog() {
                      &state);
     gtk_box_pack_end(GTK_BOX(bottom), next, FALSE, FALSE, 0);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "_Close", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     Show(state);
     gtk_widget_show_all(area);
     platform::RunDialog(GTK_DIALOG(dialog));

@@ -165,6 +165,7 @@ TEST_F(Tessaly, DecodeShowsTheTextOfAKnownCodeOnly) {
               "message Tessaly.dll warning Error: Conduit Manager, conduit not previously installed!|\nresult 1\n");
     EXPECT_EQ(Host({"decode", "5"}), "result 1210\n");
     EXPECT_EQ(Host({"decode", "-1205"}), "message Tessaly.dll warning Error: HotSync in progress!|\nresult 1\n");
+    EXPECT_EQ(Host({"decode", "-1206"}), "message Tessaly.dll warning Error: no handheld user chosen!|\nresult 1\n");
 }
 
 TEST_F(Tessaly, InstallConduitRefusesWhatItCannotDo) {
@@ -188,8 +189,9 @@ TEST_F(Tessaly, InstallConduitRefusesWhatItCannotDo) {
     EXPECT_TRUE(vexlo::handheldsim::ManagerRunning(home_));
     fs::remove(home_ / "HotSync.syncing");
 
-    // Called directly (no setup window): registered, nobody chosen, nothing queued.
-    EXPECT_EQ(install(s, "VexloDB.dll"), "result 0\n");
+    // Called directly (no setup window): registered, nobody chosen, nothing
+    // queued, and the caller is told so with an error code of its own.
+    EXPECT_EQ(install(s, "VexloDB.dll"), "result -1206\n");
     EXPECT_TRUE(fs::exists(home_ / "conduits" / "Zelt"));
     EXPECT_FALSE(fs::exists(home_ / "install"));
     EXPECT_EQ(Host({"uninstall", s, "Zelt"}), "result 0\n");

@@ -318,6 +318,56 @@ TEST_F(WindowChannelTest, AListenerThatDoesNotAnswerTimesOut) {
     EXPECT_FALSE(server.HandlePending());
 }
 
+// Connects and sends nothing yet; Send() sends a request later on the same
+// connection and reports whether its reply came.
+class QuietClient {
+public:
+    explicit QuietClient(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~QuietClient() { ::close(fd_); }
+    [[nodiscard]] bool Connected() const { return connected_; }
+    std::optional<long> Send(unsigned msg) {
+        ChannelFrame request;
+        request.kind = kFrameRequest;
+        request.msg = msg;
+        unsigned char bytes[kChannelFrameSize];
+        EncodeFrame(request, bytes);
+        if (::send(fd_, bytes, sizeof bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof bytes)) return std::nullopt;
+        timeval guard {30, 0};  // only keeps a broken server from hanging the run
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        unsigned char reply[kChannelFrameSize + 1];
+        const ssize_t n = ::recv(fd_, reply, sizeof reply, 0);
+        ChannelFrame frame;
+        if (n <= 0 || !DecodeFrame(reply, static_cast<std::size_t>(n), frame)) return std::nullopt;
+        return frame.lParam;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+TEST_F(WindowChannelTest, AQuietConnectionHoldsNobodyUpAndIsServedWhenItSpeaks) {
+    WindowChannel server;
+    ASSERT_EQ(server.Listen(kClass, Recorder(9)), ListenStatus::Ok);
+    ServerThread thread(server);
+
+    // A peer connects and says nothing; another sends its message meanwhile
+    // and is answered while the first still waits, its connection open.
+    QuietClient quiet(ChannelSocketPath(kClass));
+    ASSERT_TRUE(quiet.Connected());
+    const SendResult other = SendMessage(kClass, 0xBEC4, 2, 0, 10s);
+    ASSERT_EQ(other.status, SendStatus::Ok);
+    EXPECT_EQ(other.reply, 9);
+    // The quiet peer speaks at last and gets its answer too.
+    EXPECT_EQ(quiet.Send(kBringForwardMessage), std::optional<long>(9));
+    EXPECT_EQ(ReceivedSoFar(), (std::vector<Received>{{0xBEC4, 2, 0}, {kBringForwardMessage, 0, 0}}));
+}
+
 TEST_F(WindowChannelTest, PeersOfAnotherUserAreRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     constexpr uid_t kNobody = 65534;
@@ -389,6 +439,23 @@ TEST_F(ChannelDirectoryTest, SocketsLiveInAPrivateFolderOfTheRuntimeDirectory) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
+TEST_F(ChannelDirectoryTest, AFolderLeftReadableByAnOlderVersionIsMadePrivate) {
+    // An older version let the tray icon create the folder with the default
+    // mode; the channel then refused it and the program ran without it.
+    const fs::path folder = runtime_ / "vexlo";
+    const mode_t old = ::umask(022);
+    fs::create_directory(folder);
+    ::umask(old);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(ChannelDirectory(), folder.string());
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    WindowChannel server;
+    EXPECT_EQ(server.Listen(kClass, nullptr), ListenStatus::Ok);
+}
+
 TEST_F(ChannelDirectoryTest, AFolderOthersCouldUseIsRefused) {
     const fs::path folder = runtime_ / "vexlo";
     const struct {
@@ -411,6 +478,7 @@ TEST_F(ChannelDirectoryTest, AFolderOthersCouldUseIsRefused) {
         EXPECT_EQ(ChannelDirectory(), "");
         WindowChannel server;
         EXPECT_EQ(server.Listen(kClass, nullptr), ListenStatus::NoDirectory);
+        EXPECT_NE(server.Error().find(folder.string()), std::string::npos) << server.Error();
         EXPECT_EQ(SendMessage(kClass, 1, 0, 0, 60s).status, SendStatus::NoWindow);
     }
 }

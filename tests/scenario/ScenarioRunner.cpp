@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -146,6 +148,7 @@ private:
     static bool IsPageStep(const std::string& verb);
 
     void EnsureStarted() {
+        if (endPending_) Fail("the program has ended; start it again with start");
         if (app_) return;
         if (ended_) Fail("the program has ended; start it again with start");
         Start({});
@@ -239,6 +242,16 @@ private:
     void HandheldUsers(const Step&);
     void ExpectInstallQueue(const Step&);
     void HandheldSync(const Step&);
+    void TrayKind(const Step&);
+    void ExpectTrayMenu(const Step&);
+    void DialogKey(const Step&);
+    void PressKey(const Step&);
+    void TimeZone(const Step&);
+    // The program was asked to end (Exit): waits until it has ended and lets
+    // it go; inside a dialog's wait, once the step that opened the dialog
+    // has returned (FinishPendingEnd).
+    void AwaitEnd(const std::string& failure);
+    void FinishPendingEnd();
 
     void RunWhileDialogOpen(GtkWindow* dialog);
     void RunCounted(const Step& step);
@@ -274,6 +287,9 @@ private:
     CExSetupView* dialogView_ = nullptr;
     std::optional<long> reply_;
     bool ended_ = false;  // the program ended and was not started again
+    int dialogDepth_ = 0;     // dialogs whose wait runs steps now
+    bool endPending_ = false;  // the program was asked to end inside a dialog's wait
+    std::string endFailure_;
 };
 
 const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
@@ -337,6 +353,11 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"in-dialog", &Scenario::InDialog},
         {"in-main", &Scenario::InMain},
         {"expect-alert", &Scenario::ExpectAlert},
+        {"tray-kind", &Scenario::TrayKind},
+        {"expect-tray-menu", &Scenario::ExpectTrayMenu},
+        {"dialog-key", &Scenario::DialogKey},
+        {"press-key", &Scenario::PressKey},
+        {"time-zone", &Scenario::TimeZone},
     };
     return handlers;
 }
@@ -366,6 +387,11 @@ void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(i
             throw NestedFailure{step.line, e.what()};
         }
         if (nestedFailure_) throw *nestedFailure_;
+        try {
+            FinishPendingEnd();
+        } catch (const StepFailure& failure) {
+            throw NestedFailure{step.line, failure.what};
+        }
     }
     try {
         Finish();
@@ -376,6 +402,11 @@ void Scenario::RunAll(const std::vector<Step>& steps, const std::function<void(i
 
 void Scenario::RunWhileDialogOpen(GtkWindow* dialog) {
     ++dialogsRun_;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(dialogDepth_);
     // Failures cannot cross the program's windowing code: they are kept and
     // reported once the step that opened the dialog returns.
     while (steps_ && !nestedFailure_ && next_ < steps_->size() && platform::IsDialogOpen(dialog)) {
@@ -722,8 +753,7 @@ void Scenario::Message(const Step& s) {
     WaitIdle();
     // The Exit command ends the program once the reply is on its way.
     if (msg == shell::kWmCommand && wParam == shell::kExitCommand) {
-        if (!WaitForEnd(nullptr)) Fail("the program did not end after the Exit command");
-        EndProgram();
+        AwaitEnd("the program did not end after the Exit command");
     }
     CheckUnanswered();
 }
@@ -796,6 +826,7 @@ bool Scenario::WaitForEnd(GtkWindow* window) {
 }
 
 void Scenario::EndProgram() {
+    endPending_ = false;  // however the end was seen, it is taken now
     // The window goes, then the controllers; the next start gets the process
     // state a new process would have.
     dialogDriver_.reset();
@@ -804,6 +835,29 @@ void Scenario::EndProgram() {
     app_.reset();
     CQuenbyDB::ResetProcessStateForTests();
     ended_ = true;
+}
+
+void Scenario::AwaitEnd(const std::string& failure) {
+    if (dialogDepth_ == 0) {
+        if (!WaitForEnd(nullptr)) Fail(failure);
+        CheckUnanswered();
+        EndProgram();
+        return;
+    }
+    // Inside a dialog's wait the program's own code is still on the way (the
+    // page's click that opened the dialog, say): it ends once that has
+    // unwound, after the step that opened the dialog. Every dialog closes
+    // when the program ends, so the wait ends with this step.
+    endPending_ = true;
+    endFailure_ = failure;
+}
+
+void Scenario::FinishPendingEnd() {
+    if (!endPending_) return;
+    endPending_ = false;
+    if (!WaitForEnd(nullptr)) Fail(endFailure_);
+    CheckUnanswered();
+    EndProgram();
 }
 
 void Scenario::Restart(const Step&) {
@@ -935,9 +989,7 @@ void Scenario::TrayChoose(const Step& s) {
     if (!frame.ChooseTrayItem(s.args[0])) Fail("the tray menu has no enabled entry " + Quote(s.args[0]));
     Settle();
     if (app_->ExitRequested() || platform::WithoutMnemonics(s.args[0]) == "Exit") {
-        if (!WaitForEnd(nullptr)) Fail("the program did not end after Exit");
-        CheckUnanswered();
-        EndProgram();
+        AwaitEnd("the program did not end after Exit");
         return;
     }
     CheckUnanswered();
@@ -947,7 +999,9 @@ void Scenario::ExpectTrayItem(const Step& s) {
     Require(s, 2);
     auto& frame = Frame();
     Settle();
-    const auto menu = frame.TrayMenu();
+    // As the menu shows it: what the status icon pops up or the indicator's
+    // host shows, as last brought up to date.
+    const auto menu = frame.ShownTrayMenu();
     const auto* item = FindTrayItem(menu, s.args[0]);
     if (!item) Fail("the tray menu has no entry " + Quote(s.args[0]));
     for (size_t i = 1; i < s.args.size(); ++i) {
@@ -1111,6 +1165,148 @@ void Scenario::ExpectAlert(const Step& s) {
     if (*alert != s.args[0]) Fail("expected the alert " + Quote(s.args[0]) + ", saw " + Quote(*alert));
 }
 
+void Scenario::TrayKind(const Step& s) {
+    Require(s, 1);
+    if (app_) Fail("tray-kind goes before start");
+    if (s.args[0] != "indicator" && s.args[0] != "status-icon") Fail("tray-kind needs indicator or status-icon");
+    setenv("VEXLO_TRAY_KIND", s.args[0].c_str(), 1);
+}
+
+void Scenario::ExpectTrayMenu(const Step& s) {
+    // expect-tray-menu [SUBMENU] "Hide|Users List|-|Exit": the entries in
+    // order, "-" for a separator, an empty text for an empty entry.
+    Require(s, 1);
+    auto& frame = Frame();
+    Settle();
+    const auto menu = frame.ShownTrayMenu();
+    const std::vector<shell::TrayMenuItem>* items = &menu;
+    if (s.args.size() > 1) {
+        const auto* parent = FindTrayItem(menu, s.args[0]);
+        if (!parent || parent->submenu.empty()) Fail("the tray menu has no submenu " + Quote(s.args[0]));
+        items = &parent->submenu;
+    }
+    std::string seen;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const auto& item = (*items)[i];
+        if (i) seen += "|";
+        seen += item.command == 0 && item.submenu.empty() ? "-" : platform::WithoutMnemonics(item.text);
+    }
+    const std::string& list = s.args.back();
+    std::string want;
+    for (size_t start = 0;;) {
+        const auto bar = list.find('|', start);
+        want += platform::WithoutMnemonics(list.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) break;
+        want += "|";
+        start = bar + 1;
+    }
+    if (seen != want) Fail("expected the tray menu " + Quote(want) + ", saw " + Quote(seen));
+}
+
+namespace {
+// A key pressed and released on the keyboard, as the window system delivers
+// it to the window: the window's own key handling first, then the widget
+// with the keyboard focus.
+void SendKey(GtkWidget* toplevel, guint keyval) {
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!window) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+        code = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+guint KeyNamed(const std::string& name) {
+    if (EqualsNoCase(name, "Enter") || EqualsNoCase(name, "Return")) return GDK_KEY_Return;
+    if (EqualsNoCase(name, "Escape") || EqualsNoCase(name, "Esc")) return GDK_KEY_Escape;
+    if (EqualsNoCase(name, "Tab")) return GDK_KEY_Tab;
+    return 0;
+}
+
+std::string JsString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+void Scenario::DialogKey(const Step& s) {
+    Require(s, 1);
+    const guint key = KeyNamed(s.args[0]);
+    if (!key) Fail("dialog-key needs Enter, Escape or Tab");
+    GtkWindow* dialog = TopDialog();
+    if (!dialog) Fail("no dialog is open");
+    SendKey(GTK_WIDGET(dialog), key);
+    Settle();
+    CheckUnanswered();
+}
+
+void Scenario::PressKey(const Step& s) {
+    Require(s, 2);
+    const guint key = KeyNamed(s.args[1]);
+    if (!key) Fail("press-key needs Enter, Escape or Tab");
+    auto& driver = Driver();
+    CExSetupView* view = dialogDriver_ ? dialogView_ : app_->View();
+    if (!driver.WaitIdle()) Fail("the page did not finish loading");
+    // The page notes the key's arrival, so a key that never reached it
+    // fails the step instead of passing for one that did nothing.
+    const auto focused = driver.Evaluate(
+        "(function () { const el = __vx.find(" + JsString(s.args[0]) +
+        "); if (!el) return 'missing'; window.__vxKeySeen = ''; window.addEventListener('keydown', (e) => {"
+        " window.__vxKeySeen = e.key + '@' + (e.target.getAttribute('name') || e.target.id); },"
+        " { capture: true, once: true }); el.focus(); return 'ok'; })()");
+    if (!focused || *focused != "ok") Fail("the page has no element " + Quote(s.args[0]));
+    GtkWidget* web = GTK_WIDGET(view->WebView());
+    GtkWindow* dialog = dialogDriver_ ? TopDialog() : nullptr;
+    gtk_widget_grab_focus(web);
+    SendKey(gtk_widget_get_toplevel(web), key);
+    // The key travels to the page before a later script does: once this
+    // answers, whatever the key started has been sent to the program.
+    // A dialog may take the key itself before its page sees it (Esc closes it).
+    std::optional<std::string> seen;
+    for (int i = 0; i < 100 && (!seen || seen->empty()); ++i) {
+        Settle();
+        if (dialog && !platform::IsDialogOpen(dialog)) {
+            CheckUnanswered();
+            return;
+        }
+        seen = driver.Evaluate("String(window.__vxKeySeen)");
+        if (!seen || seen->empty()) g_usleep(10000);
+    }
+    if (!seen || seen->empty()) Fail("the key " + s.args[1] + " did not reach the page");
+    Settle();
+    if (!driver.WaitIdle()) Fail("the handlers did not finish within 10 seconds");
+    CheckUnanswered();
+}
+
+void Scenario::TimeZone(const Step& s) {
+    Require(s, 1);
+    if (app_) Fail("time-zone goes before start");
+    setenv("TZ", s.args[0].c_str(), 1);
+    tzset();
+}
+
 // A fresh working folder, settings file, ODBC configuration and channel folder.
 fs::path PrepareSandbox(std::string& error) {
     char pattern[] = "/tmp/vexlo-scenario-XXXXXX";
@@ -1130,6 +1326,8 @@ fs::path PrepareSandbox(std::string& error) {
     fs::create_directories(root / "private");
     setenv("VEXLO_TEMP_DIR", (root / "private").c_str(), 1);
     setenv("VEXLO_HANDHELD_HOME", (root / "handheld").c_str(), 1);
+    // The person's own settings folder (the autostart entry) is left alone.
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     platform::Registry::SetCurrentLocation(root / "registry");
     auto& registry = platform::Registry::Current();
     registry.CreateKey(platform::kTipKey);

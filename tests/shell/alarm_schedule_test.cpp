@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,21 +23,66 @@ PlanSlot Meal(int ref, const char* time, std::vector<int> items = {}) {
     return slot;
 }
 
+// Runs with the local time zone set to one with summer time, and puts the
+// zone and the clock back afterwards.
+class InZone {
+public:
+    explicit InZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~InZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+        ProgramClock::Release();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
 TEST(AlarmTimers, DayChangeAndRolloverDelays) {
+    InZone zone("UTC");
     struct Case {
-        TimeOfDay now;
+        LocalDateTime now;
         long long dayChange, rollover;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 0}, 86'400'000, 60'000},
-        {{23, 59, 59}, 1'000, 1'000},
-        {{12, 30, 15}, 41'385'000, 45'000},
-        {{0, 0, 1}, 86'399'000, 59'000},
+        {{{2026, 3, 2}, {0, 0, 0}}, 86'400'000, 60'000},
+        {{{2026, 3, 2}, {23, 59, 59}}, 1'000, 1'000},
+        {{{2026, 3, 2}, {12, 30, 15}}, 41'385'000, 45'000},
+        {{{2026, 3, 2}, {0, 0, 1}}, 86'399'000, 59'000},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DayChangeDelayMs(c.now), c.dayChange) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
-        EXPECT_EQ(RolloverDelayMs(c.now), c.rollover);
+        ProgramClock::Set(c.now);
+        EXPECT_EQ(DayChangeDelayMs(), c.dayChange) << c.now.time.hour << ":" << c.now.time.minute;
+        EXPECT_EQ(RolloverDelayMs(c.now.time), c.rollover);
     }
+}
+
+TEST(AlarmTimers, TheDayChangeComesAtLocalMidnightOnTheDaysTheClocksChange) {
+    InZone zone("Europe/Berlin");
+    // 29 March 2026 has 23 hours there, 25 October 2026 has 25.
+    const struct {
+        LocalDateTime now;
+        long long dayChange;
+    } cases[] = {
+        {{{2026, 3, 29}, {0, 0, 0}}, 23 * 3'600'000LL},
+        {{{2026, 3, 29}, {1, 30, 0}}, (21 * 60 + 30) * 60'000LL},
+        {{{2026, 10, 25}, {0, 0, 0}}, 25 * 3'600'000LL},
+        {{{2026, 10, 25}, {12, 0, 0}}, 12 * 3'600'000LL},
+    };
+    for (const auto& c : cases) {
+        ProgramClock::Set(c.now);
+        EXPECT_EQ(DayChangeDelayMs(), c.dayChange) << c.now.date.ToIso() << " " << c.now.time.hour;
+    }
+    // The clock itself crosses the change: an hour after 01:30 reads 03:30.
+    ProgramClock::Set({{2026, 3, 29}, {1, 30, 0}});
+    platform::Timers::Advance(std::chrono::hours(1));
+    EXPECT_EQ(ProgramClock::Now().time, (TimeOfDay{3, 30, 0}));
+    EXPECT_EQ(ProgramClock::MillisecondsUntil({{2026, 3, 29}, {3, 45, 0}}), 15 * 60'000LL);
 }
 
 TEST(AlarmTimers, TheOneSecondWaitKeepsAnAlarmThatJustFiredFromBeingFoundAgain) {
@@ -113,15 +161,19 @@ TEST(NextAlarm, EarliestAheadWinsLaterSlotOrRowOnTiesAndSupplementsAreNeverSkipp
     EXPECT_TRUE(FindNextAlarm(other, {6, 0, 1}, midnight));
 }
 
-TEST(NextAlarm, AMealAtMidnightIsFoundOnceADay) {
-    std::vector<PlanRow> rows(1);
-    rows[0].meals[0] = Meal(4, "00:00:00");
-    bool midnight = false;
-    auto next = FindNextAlarm(rows, {0, 0, 1}, midnight);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->seconds, 1);
-    EXPECT_TRUE(midnight);
-    EXPECT_FALSE(FindNextAlarm(rows, {0, 0, 3}, midnight));
+TEST(NextAlarm, AMealOrSupplementAtMidnightIsFoundOnceADay) {
+    for (const SlotKind kind : {SlotKind::Meal, SlotKind::Supplement}) {
+        SCOPED_TRACE(kind == SlotKind::Meal ? "meal" : "supplement");
+        std::vector<PlanRow> rows(1);
+        (kind == SlotKind::Meal ? rows[0].meals : rows[0].supplements)[0] = Meal(4, "00:00:00");
+        bool midnight = false;
+        auto next = FindNextAlarm(rows, {0, 0, 1}, midnight);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->seconds, 1);
+        EXPECT_EQ(next->kind, kind);
+        EXPECT_TRUE(midnight);
+        EXPECT_FALSE(FindNextAlarm(rows, {0, 0, 3}, midnight));
+    }
 }
 
 TEST(SlotTimes, StoredTimesAreCheckedBeforeUse) {

@@ -172,6 +172,41 @@ TEST_F(SingleInstance, AnExitWhileStartingEndsTheRun) {
     EXPECT_TRUE(app_->ExitRequested());
 }
 
+// The channel's folder cannot be had privately (another program left it open
+// to everybody): the program says so and starts only when the person wants
+// it anyway, never silently without its single-instance protection.
+TEST_F(SingleInstance, WithoutItsChannelTheProgramSaysSoBeforeStarting) {
+    const std::optional<std::string> runtime =
+        std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    const fs::path folder = root_ / "runtime" / "vexlo";
+    fs::create_directories(folder);
+    chmod(folder.c_str(), 0777);
+    unsetenv("VEXLO_CHANNEL_DIR");
+    setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+    std::vector<platform::MessageBoxRequest> boxes;
+    int answer = platform::IDNO;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& box) -> std::optional<int> {
+        boxes.push_back(box);
+        return answer;
+    });
+
+    app_ = std::make_unique<shell::CExSetupApp>();
+    EXPECT_EQ(app_->Start(platform::ParseCommandLine({"-ShellMin"})), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(folder.string()), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].Buttons(), platform::MB_YESNO);
+    EXPECT_EQ(boxes[0].Icon(), platform::MB_ICONWARNING);
+
+    answer = platform::IDYES;
+    app_ = std::make_unique<shell::CExSetupApp>();
+    EXPECT_EQ(app_->Start(platform::ParseCommandLine({"-ShellMin"})), shell::CExSetupApp::kRunning);
+    EXPECT_EQ(boxes.size(), 2u);
+
+    platform::SetMessageBoxHook(nullptr);
+    if (runtime) setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+}
+
 class StartInBackupMode : public SingleInstance {
 protected:
     void SetUp() override {
