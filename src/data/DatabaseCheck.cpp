@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "DbSession.h"
 #include "Value.h"
@@ -11,6 +12,11 @@
 namespace vexlo {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The first 16 bytes of every database file of the engine.
+constexpr char kEngineHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+}  // namespace
 
 std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path& databaseFile) {
     std::error_code ec;
@@ -26,6 +32,17 @@ std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path&
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return "its folder " + folder.string() + " is not writable (" + std::strerror(errno) + ")";
 
+    // Connecting already writes (it turns the write-ahead log on), so a file
+    // that is not a database at all must not reach the engine: an empty
+    // file would silently become a new, empty database.
+    if (fs::file_size(databaseFile, ec) == 0 && !ec) return "the file is empty";
+    {
+        std::ifstream in(databaseFile, std::ios::binary);
+        char header[sizeof kEngineHeader] = {};
+        in.read(header, sizeof header);
+        if (!in || std::memcmp(header, kEngineHeader, sizeof header) != 0) return "it is not a database file";
+    }
+
     DbSession session(dsn);
     const auto failure = [&](const std::string& fallback) {
         return session.LastError().empty() ? fallback : session.LastError();
@@ -37,8 +54,8 @@ std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path&
     if (check.empty()) return failure("the database cannot be read");
     const std::string verdict = AsText(check.front().At(0));
     if (verdict != "ok") return "the file is damaged (" + verdict + ")";
-    // The user table is read before every page; a file without it is not
-    // this program's database (an empty file is a valid, empty database).
+    // The user table is read before every page; a database without it is
+    // not this program's.
     if (session.Query("select count(*) from UserDB").empty()) return failure("the user table cannot be read");
     return std::nullopt;
 }
