@@ -236,6 +236,19 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
 }
 
+// Nobody is there to answer the failure in a picture run: it ends the run
+// with an error instead of waiting (or picturing the archive's photos).
+TEST_F(StartInBackupMode, APictureRunEndsWithAnErrorWhenTheRestoreFails) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
+    const fs::path picture = root_ / "page.png";
+    EXPECT_EQ(RunProgram({"--screenshot", picture.string()}), 1);
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
+}
+
 // A working database that cannot be used: the start names the file, ends
 // the run, and leaves the file as it was.
 struct Damage {
