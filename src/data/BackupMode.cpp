@@ -11,11 +11,12 @@ namespace fs = std::filesystem;
 namespace vexlo::cycles {
 
 namespace {
-void WriteMode(bool backup, const std::string& archive) {
+// True when both values were written.
+bool WriteMode(bool backup, const std::string& archive) {
     auto& registry = platform::Registry::Current();
-    registry.CreateKey(platform::kZeltInfoKey);
-    registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", backup ? 1 : 0);
-    registry.WriteString(platform::kZeltInfoKey, "UserInfo", archive);
+    return registry.CreateKey(platform::kZeltInfoKey) &&
+           registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", backup ? 1 : 0) &&
+           registry.WriteString(platform::kZeltInfoKey, "UserInfo", archive);
 }
 }  // namespace
 
@@ -32,17 +33,28 @@ SwitchResult EnterBackupMode(const fs::path& workingFolder, const std::string& b
     const fs::path parked = workingFolder / kParkedImages;
     const fs::path photos = ArchivePhotoFolder(workingFolder, baseName);
     std::error_code ec;
-    // The archive is named before the first move, so that a start after an
-    // interruption knows where the photos belong (RecoverInterruptedView);
-    // a failed switch puts the setting back as it was.
+
+    // The settings first: the switch is recorded before anything moves, so
+    // that the next start puts the photo folders back whatever happens from
+    // here (RestoreNormalModeAtStartup). A failed switch puts them back as
+    // they were.
     auto& registry = platform::Registry::Current();
-    const auto previous = registry.ReadString(platform::kZeltInfoKey, "UserInfo");
+    const auto previousMode = registry.ReadDword(platform::kZeltInfoKey, "IsBkMode");
+    const auto previousArchive = registry.ReadString(platform::kZeltInfoKey, "UserInfo");
     const auto putBack = [&] {
-        if (previous) registry.WriteString(platform::kZeltInfoKey, "UserInfo", *previous);
+        if (previousMode) registry.WriteDword(platform::kZeltInfoKey, "IsBkMode", *previousMode);
+        else registry.DeleteValue(platform::kZeltInfoKey, "IsBkMode");
+        if (previousArchive) registry.WriteString(platform::kZeltInfoKey, "UserInfo", *previousArchive);
         else registry.DeleteValue(platform::kZeltInfoKey, "UserInfo");
     };
-    registry.CreateKey(platform::kZeltInfoKey);
-    registry.WriteString(platform::kZeltInfoKey, "UserInfo", baseName);
+    const bool recorded = WriteMode(true, baseName) &&
+                          registry.ReadDword(platform::kZeltInfoKey, "IsBkMode") == 1u &&
+                          registry.ReadString(platform::kZeltInfoKey, "UserInfo") == baseName;
+    if (!recorded) {
+        putBack();
+        RemoveDataSource(kBackupDataSource);
+        return SwitchResult::SettingsNotWritten;
+    }
     if (!MoveFolder(images, parked, ec)) {
         putBack();
         RemoveDataSource(kBackupDataSource);
@@ -65,7 +77,6 @@ SwitchResult EnterBackupMode(const fs::path& workingFolder, const std::string& b
     }
     DataSourceName = kBackupDataSource;
     BackupMode = true;
-    WriteMode(true, baseName);
     if (reconnectAll) reconnectAll();
     return SwitchResult::Done;
 }
@@ -101,6 +112,9 @@ SwitchResult LeaveBackupMode(const fs::path& workingFolder, const std::function<
     RemoveDataSource(kBackupDataSource);
     DataSourceName = kMainDataSource;
     BackupMode = false;
+    // The folders are back already. Settings that cannot say so any more are
+    // harmless: a start that finds backup mode recorded without the working
+    // photos set aside only clears them.
     WriteMode(false, "");
     if (reconnectAll) reconnectAll();
     return SwitchResult::Done;

@@ -16,9 +16,13 @@ enum class SwitchResult {
     Done,
     NoArchive,   // the value names no existing archive
     MoveFailed,  // a folder move failed; nothing was changed
+    SettingsNotWritten,  // the settings could not record the switch; nothing was changed
 };
 
-// Switches to the archive `baseName` (a value of the backup list).
+// Switches to the archive `baseName` (a value of the backup list). The
+// settings record backup mode (`IsBkMode` 1, `UserInfo` the archive) before
+// any folder moves, and are read back: a start after any interruption then
+// knows where the photos belong. When they cannot be written nothing moves.
 SwitchResult EnterBackupMode(const std::filesystem::path& workingFolder, const std::string& baseName,
                              const std::function<void()>& reconnectAll);
 // Completes what a View interrupted between its folder moves left (the

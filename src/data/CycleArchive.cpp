@@ -1,13 +1,19 @@
 #include "CycleArchive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
+#include <set>
 
 #include "DataSource.h"
 #include "DbSession.h"
+#include "FolderMove.h"
 #include "Value.h"
 #include "platform/Text.h"
 
@@ -67,6 +73,8 @@ constexpr const char* kDailyTables[] = {"DailyMealsDB", "DailyAerobicsDB", "Dail
 // The further tables with a user column whose rows go with the user itself.
 constexpr const char* kWholeUserTables[] = {"tmpUpperBodyDB", "tmpLowerBodyDB", "tmpAerobicsDB",
                                             "IrrMeasDB",      "SleepDB",        "DailyCustomDB"};
+
+constexpr const char* kPartial = ".partial";
 
 }  // namespace
 
@@ -168,6 +176,14 @@ bool IsExistingArchive(const fs::path& workingFolder, std::string_view value) {
     return fs::is_regular_file(ArchiveDatabaseFile(workingFolder, value), ec);
 }
 
+fs::path PartialArchiveFile(const fs::path& workingFolder, std::string_view baseName) {
+    return ArchiveDatabaseFile(workingFolder, baseName).string() + kPartial;
+}
+
+fs::path PartialPhotoFolder(const fs::path& workingFolder, std::string_view baseName) {
+    return ArchivePhotoFolder(workingFolder, baseName).string() + kPartial;
+}
+
 bool WriteSnapshot(DbSession& live, const fs::path& target, std::string& error) {
     // The database runs with a write-ahead log: a copy of the file alone is
     // not the database. VACUUM INTO reads one consistent state of it.
@@ -205,39 +221,158 @@ bool ReduceToUser(const std::string& dsn, int userId, std::string& error) {
         }
         return done && archive.Execute("DELETE * FROM MeasurementDB WHERE USERID <> " + u);
     });
-    if (!ok) error = archive.LastError().empty() ? "the archive could not be reduced" : archive.LastError();
-    return ok;
-}
-
-bool CopyPhotos(const fs::path& images, const fs::path& target, std::string& error) {
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    if (ec || !fs::is_directory(target, ec)) {
-        error = "cannot create the folder " + target.filename().string();
+    if (!ok) {
+        error = archive.LastError().empty() ? "the archive could not be reduced" : archive.LastError();
         return false;
     }
-    for (auto it = fs::directory_iterator(images, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        const std::string name = it->path().filename().string();
-        // "*.jp*": an extension that starts with "jp".
-        const auto dot = name.rfind('.');
-        if (dot == std::string::npos || name.compare(dot, 3, ".jp") != 0) continue;
-        std::error_code copyError;
-        const fs::path part = target / (name + ".part");
-        fs::copy_file(it->path(), part, fs::copy_options::overwrite_existing, copyError);
-        if (!copyError) fs::rename(part, target / name, copyError);
-        if (copyError) {
-            fs::remove(part, typeError);
-            error = "cannot copy the photo " + name + ": " + copyError.message();
-            return false;
-        }
-    }
-    if (ec) {
-        error = "cannot read the photo folder: " + ec.message();
+    // The file is renamed into place without the log beside it: everything
+    // must be in the file itself. (Viewing the archive turns the log on again.)
+    if (!archive.Execute("PRAGMA journal_mode=DELETE")) {
+        error = "the archive could not be completed: " + archive.LastError();
         return false;
     }
     return true;
+}
+
+namespace {
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    // Closes now, reporting whether the data reached the file.
+    bool Close() {
+        const int f = fd;
+        fd = -1;
+        return f < 0 || ::close(f) == 0;
+    }
+};
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Copies the regular file `name` of the folder `from` into the folder `to`.
+// Nothing but a regular file reached without a link is read. `skipped` is set
+// for anything else.
+bool CopyOne(int from, int to, const char* name, bool& skipped, std::string& error) {
+    skipped = false;
+    struct stat info {};
+    if (::fstatat(from, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        skipped = true;
+        return true;
+    }
+    // O_NONBLOCK: a special file slipped in after the check must not hold the copy.
+    Fd in(::openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.fd < 0) {
+        error = "cannot read the photo " + std::string(name) + ": " + Reason(errno);
+        return false;
+    }
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        skipped = true;
+        return true;
+    }
+    Fd out(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.fd < 0) {
+        error = "cannot write the photo " + std::string(name) + ": " + Reason(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the photo " + std::string(name) + ": " + Reason(errno);
+            return false;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = "cannot write the photo " + std::string(name) + ": " + Reason(w < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += w;
+        }
+    }
+    if (::fsync(out.fd) != 0 || !out.Close()) {
+        error = "cannot write the photo " + std::string(name) + ": " + Reason(errno);
+        return false;
+    }
+    return true;
+}
+
+// "*.jp*": an extension that starts with "jp".
+bool IsPhotoName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && name.substr(dot, 3) == ".jp";
+}
+
+void RemovePartial(const fs::path& partialFile, const fs::path& partialPhotos) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(partialFile.string() + suffix, ec);
+    fs::remove_all(partialPhotos, ec);  // does not follow links
+}
+
+// The base name of a leftover `file` ending in one of `endings`, if it has the archive form.
+std::optional<std::string> LeftoverBase(const std::string& file, std::initializer_list<std::string_view> endings) {
+    for (const std::string_view ending : endings) {
+        if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        const std::string base = file.substr(0, file.size() - ending.size());
+        if (ParseArchiveBaseName(base)) return base;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+bool CopyPhotos(const fs::path& images, const fs::path& target, std::string& error) {
+    Fd from(::open(images.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (from.fd < 0) {
+        error = "cannot read the photo folder: " + Reason(errno);
+        return false;
+    }
+    if (::mkdir(target.c_str(), 0755) != 0) {
+        error = "cannot create the folder " + target.filename().string() + ": " + Reason(errno);
+        return false;
+    }
+    Fd to(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (to.fd < 0) {
+        error = "cannot open the folder " + target.filename().string() + ": " + Reason(errno);
+        return false;
+    }
+    DIR* dir = ::fdopendir(::dup(from.fd));
+    if (!dir) {
+        error = "cannot read the photo folder: " + Reason(errno);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                error = "cannot read the photo folder: " + Reason(errno);
+                ok = false;
+            }
+            break;
+        }
+        if (!IsPhotoName(entry->d_name)) continue;
+        bool skipped = false;
+        if (!CopyOne(from.fd, to.fd, entry->d_name, skipped, error)) {
+            ok = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (ok && ::fsync(to.fd) != 0) {
+        error = "cannot write the folder " + target.filename().string() + ": " + Reason(errno);
+        ok = false;
+    }
+    return ok;
 }
 
 bool CreateArchive(DbSession& live, const fs::path& workingFolder, const std::string& baseName, int userId,
@@ -247,10 +382,15 @@ bool CreateArchive(DbSession& live, const fs::path& workingFolder, const std::st
         return false;
     }
     const fs::path final = ArchiveDatabaseFile(workingFolder, baseName);
-    const fs::path partial = final.string() + ".partial";
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(partial.string() + suffix, ec);
-    if (!WriteSnapshot(live, partial, error)) return false;
+    const fs::path partial = PartialArchiveFile(workingFolder, baseName);
+    const fs::path photos = ArchivePhotoFolder(workingFolder, baseName);
+    const fs::path partialPhotos = PartialPhotoFolder(workingFolder, baseName);
+    const auto fail = [&] {
+        RemovePartial(partial, partialPhotos);
+        return false;
+    };
+    RemovePartial(partial, partialPhotos);
+    if (!WriteSnapshot(live, partial, error)) return fail();
 
     // The temporary data source must reach the snapshot and nothing else.
     bool reduced = false;
@@ -260,15 +400,67 @@ bool CreateArchive(DbSession& live, const fs::path& workingFolder, const std::st
         reduced = ReduceToUser(kBackupDataSource, userId, error);
     }
     RemoveDataSource(kBackupDataSource);
-    if (reduced) {
-        fs::rename(partial, final, ec);
-        if (ec) error = "cannot put the archive in place: " + ec.message();
+    std::error_code ec;
+    if (reduced && fs::exists(fs::symlink_status(partial.string() + "-wal", ec))) {
+        error = "the archive was not completely written";
+        reduced = false;
     }
-    if (!reduced || ec) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(partial.string() + suffix, ec);
-        return false;
+    if (!reduced) return fail();
+    if (!CopyPhotos(workingFolder / "images", partialPhotos, error)) return fail();
+
+    // Both are complete: they replace the archive of that name. The photo
+    // folder first, as it can be put back when the database cannot follow.
+    const bool hadPhotos = fs::exists(fs::symlink_status(photos, ec));
+    if (hadPhotos ? !ExchangeFolders(partialPhotos, photos, ec) : !MoveFolder(partialPhotos, photos, ec)) {
+        error = "cannot put the photos in place: " + ec.message();
+        return fail();
     }
-    return CopyPhotos(workingFolder / "images", ArchivePhotoFolder(workingFolder, baseName), error);
+    const auto putPhotosBack = [&] {
+        std::error_code undo;
+        if (hadPhotos) ExchangeFolders(partialPhotos, photos, undo);
+        else MoveFolder(photos, partialPhotos, undo);
+    };
+    // The log of the replaced archive belongs to its old contents: read into
+    // the new file it would bring them back (or break it).
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const fs::path stale = final.string() + suffix;
+        if (!fs::remove(stale, ec) && ec) {
+            error = "cannot remove " + stale.filename().string() + ": " + ec.message();
+            putPhotosBack();
+            return fail();
+        }
+    }
+    fs::rename(partial, final, ec);
+    if (ec) {
+        error = "cannot put the archive in place: " + ec.message();
+        putPhotosBack();
+        return fail();
+    }
+    // Now the replaced photos (when there were any).
+    fs::remove_all(partialPhotos, ec);
+    return true;
+}
+
+int RemoveUnfinishedArchives(const fs::path& workingFolder) {
+    int removed = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(workingFolder / "res", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (!LeftoverBase(file, {".mdb.partial", ".mdb.partial-wal", ".mdb.partial-shm", ".mdb.partial-journal"}))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    for (auto it = fs::directory_iterator(workingFolder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError) || it->is_symlink(typeError)) continue;
+        if (!LeftoverBase(it->path().filename().string(), {kPartial})) continue;
+        std::error_code removeError;
+        if (fs::remove_all(it->path(), removeError) > 0) ++removed;
+    }
+    return removed;
 }
 
 const std::vector<std::string>& ResetFlagStatements() {
@@ -295,14 +487,13 @@ const std::vector<std::string>& ResetFlagStatements() {
 
 bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetFlags, const fs::path& images) {
     const std::string u = Num(userId);
+    // The names the program writes for a measurement's photo: the first slot's
+    // file, built from the integer id.
     std::vector<std::string> photos;
-    const auto photo = [&](const std::string& name) {
-        if (std::find(photos.begin(), photos.end(), name) != photos.end()) return;
-        photos.push_back(name);
-        photos.push_back("BeforeMod" + name);
-    };
+    std::set<std::string> stillNamed;
     const bool committed = working.InTransaction([&] {
         photos.clear();
+        stillNamed.clear();
         bool ok = true;
         if (scope == ClearScope::WholeUser) {
             ok = working.Execute("DELETE * FROM UserDB WHERE ID = " + u);
@@ -319,16 +510,22 @@ bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetF
         for (const Record& m : working.Query("select id from MeasurementDB where userID = " + u)) {
             const auto id = AsInt(m.At(0));
             if (!id) continue;
-            photo(Num(*id) + "0.jpg");
-            for (const Record& row : working.Query("select ID, Type from MeasBitmapDB where ID = " + Num(*id))) {
-                const auto photoId = AsInt(row.At(0));
-                const auto type = AsInt(row.At(1));
-                if (photoId && type) photo(Num(*photoId) + Num(*type) + ".jpg");
-            }
+            photos.push_back(Num(*id) + "0.jpg");
             ok = ok && working.Execute("DELETE * FROM MeasExtDB WHERE MeasurementID = " + Num(*id));
             ok = ok && working.Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + Num(*id));
         }
         ok = ok && working.Execute("DELETE * FROM MeasurementDB WHERE USERID = " + u);
+        // "<id><type>.jpg" is not one name per row ("120.jpg" is measurement
+        // 12's first photo and measurement 1's of type 20): a name that a
+        // remaining row still gives is kept.
+        for (const Record& row : working.Query("select ID, Type from MeasBitmapDB")) {
+            const auto id = AsInt(row.At(0));
+            const auto type = AsInt(row.At(1));
+            if (id && type) stillNamed.insert(Num(*id) + Num(*type) + ".jpg");
+        }
+        for (const Record& row : working.Query("select ID from MeasurementDB")) {
+            if (const auto id = AsInt(row.At(0))) stillNamed.insert(Num(*id) + "0.jpg");
+        }
         if (resetFlags)
             for (const std::string& statement : ResetFlagStatements()) ok = ok && working.Execute(statement);
         return ok;
@@ -336,8 +533,10 @@ bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetF
     if (!committed) return false;
     // Files cannot take part in the transaction: they go once the rows are gone.
     for (const std::string& name : photos) {
+        if (stillNamed.count(name) != 0) continue;
         std::error_code ec;
         fs::remove(images / name, ec);
+        fs::remove(images / ("BeforeMod" + name), ec);
     }
     return true;
 }

@@ -63,23 +63,41 @@ std::filesystem::path ArchivePhotoFolder(const std::filesystem::path& workingFol
 
 // --- making an archive ---------------------------------------------------------
 
+// Where an archive is written until it is complete: the database beside the
+// archive file ("res/<base>.mdb.partial"), the photos in a folder beside the
+// archive's photo folder ("<base>.partial").
+std::filesystem::path PartialArchiveFile(const std::filesystem::path& workingFolder, std::string_view baseName);
+std::filesystem::path PartialPhotoFolder(const std::filesystem::path& workingFolder, std::string_view baseName);
+
 // Writes a consistent snapshot of the database `live` is connected to into
 // `target` (which must not exist). False with `error` set when it failed.
 bool WriteSnapshot(DbSession& live, const std::filesystem::path& target, std::string& error);
 // Deletes every row of the database reachable as data source `dsn` that does
-// not belong to `userId`, in one transaction. Vital and sleep rows stay.
+// not belong to `userId`, in one transaction, and leaves the file complete on
+// its own (no write-ahead log beside it). Vital and sleep rows stay.
 bool ReduceToUser(const std::string& dsn, int userId, std::string& error);
-// Copies every "*.jp*" file of `images` into `target` (created when missing,
-// files overwritten). False when any file could not be copied.
+// Copies every "*.jp*" file of `images` into the new folder `target` (which
+// must not exist), each file flushed to disk. Symbolic links are not followed:
+// a link (the folder itself, or an entry) is not a photo and is not copied.
+// False when any photo could not be copied; `target` may then hold a part.
 bool CopyPhotos(const std::filesystem::path& images, const std::filesystem::path& target, std::string& error);
 
-// Makes the archive of `userId` under `baseName`: snapshot to a temporary
+// Makes the archive of `userId` under `baseName`: snapshot to the partial
 // file, reduction through the temporary data source (checked to point at
-// that file, removed again afterwards), rename into place, photo copy. The
-// working data is not touched; a failure leaves an older archive of the
-// same name as it was.
+// that file, removed again afterwards), photo copy into the partial photo
+// folder. Only when both are complete do they replace an archive of the same
+// name (its photo folder first, then its database, whose stale "-wal" and
+// "-shm" files are removed so that an old log is never read into the new
+// file). The working data is not touched; a failure leaves an older archive
+// of the same name and its photos as they were, and no partial files.
 bool CreateArchive(DbSession& live, const std::filesystem::path& workingFolder, const std::string& baseName,
                    int userId, std::string& error);
+
+// Removes what an archive being made when the program ended left behind: the
+// partial database files of res/ (with their "-wal", "-shm" and "-journal")
+// and the partial photo folders, named in the form the program writes. Run
+// at start-up. Returns the number of leftovers removed.
+int RemoveUnfinishedArchives(const std::filesystem::path& workingFolder);
 
 // --- the working database --------------------------------------------------------
 
@@ -92,9 +110,10 @@ enum class ClearScope { NewCycle, WholeUser };
 
 // Clears a user from the working database in one transaction; with
 // `resetFlags` the same transaction then marks every remaining record new for
-// the handheld. The photo files of the user's measurements (the names of
-// their photo rows and the first slot's name, each with its "BeforeMod"
-// copy, built from the integer ids read) are deleted only after the commit.
+// the handheld. The photo files the program wrote for the user's
+// measurements ("<id>0.jpg" and its "BeforeMod" copy, names built from the
+// integer ids read) are deleted only after the commit, and never a name that
+// a remaining photo row ("<id><type>.jpg") or measurement still gives.
 // True when committed; otherwise nothing changed.
 bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetFlags,
                    const std::filesystem::path& images);

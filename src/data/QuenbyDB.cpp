@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "BackupMode.h"
+#include "CycleArchive.h"
 #include "DataSource.h"
 #include "NormalModeRestore.h"
 #include "ProcessState.h"
@@ -31,6 +32,9 @@ void CQuenbyDB::PrepareProcess() {
     RemoveDataSource(kBackupDataSource);
     cycles::RecoverInterruptedView(WorkingFolder());
     RestoreNormalModeAtStartup(WorkingFolder());
+    // A new cycle the last run ended in the middle of: its archive was never
+    // put in place, and its partial files would stay for ever.
+    cycles::RemoveUnfinishedArchives(WorkingFolder());
     g_processPrepared = true;
 }
 

@@ -16,6 +16,8 @@
 #include "Splash.h"
 #include "TipDialog.h"
 #include "WorkingFolder.h"
+#include "data/DataSource.h"
+#include "data/DatabaseCheck.h"
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
@@ -102,6 +104,21 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     gtk_init(nullptr, nullptr);
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
+    // A screenshot run ends at once: it leaves no HotSync manager behind.
+    if (screenshot) {
+        handheld::SetHotSyncManagerStarts(false);
+        // Nobody is there to answer: a message (a start-up failure, a
+        // report's "Not Yet Performed") must not hold the run, and no answer
+        // may change anything. Its text goes to standard error.
+        platform::SetMessageBoxHook([](const platform::MessageBoxRequest& request) -> std::optional<int> {
+            std::cerr << "vexlo: message \"" << request.text << "\" answered without a person\n";
+            switch (request.Buttons()) {
+                case platform::MB_OK: return platform::IDOK;
+                case platform::MB_YESNO: return platform::IDNO;
+                default: return platform::IDCANCEL;
+            }
+        });
+    }
 
     // Without its channel the program cannot tell that it runs already, nor
     // hear the Exit command of an uninstall: never so without a word.
@@ -126,32 +143,35 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // The data source, and the photo folders back in normal mode when the
     // last run ended in backup mode: before the delivered files fill in what
     // is missing, so that a half-done restore finds its folders as they were.
-    SetStartupErrorReporter([](const std::string& message) {
+    bool startupFailed = false;
+    SetStartupErrorReporter([&startupFailed](const std::string& message) {
+        startupFailed = true;
         platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
     });
     CQuenbyDB::PrepareProcess();
+    SetStartupErrorReporter([](const std::string& message) {
+        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+    });
+    // A person can go on after a photo folder that could not be restored (the
+    // next start tries again); a picture of a page taken meanwhile would show
+    // the wrong photos.
+    if (screenshot && startupFailed) return 1;
     const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
     if (!prepared.ok) {
         platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
+    // Every page reads the database: one that cannot be used is named now,
+    // and the run ends, instead of showing empty pages. The file is never
+    // replaced (the delivered database fills in only a missing one).
+    const auto database = folder / "res" / kDatabaseFileName;
+    if (const auto reason = CheckDatabase(kMainDataSource, database)) {
+        platform::MessageBoxUnowned(DatabaseUnusableMessage(database, *reason),
+                                    platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
     // Printing reads the page-setup keys; on a first start there are none yet.
     platform::CreatePrintSettingKeys(platform::Registry::Current());
-    // A screenshot run ends at once: it leaves no HotSync manager behind.
-    if (screenshot) {
-        handheld::SetHotSyncManagerStarts(false);
-        // Nobody is there to answer: a message of the page (a report's "Not
-        // Yet Performed") must not hold the picture, and no answer may change
-        // anything. Its text goes to standard error.
-        platform::SetMessageBoxHook([](const platform::MessageBoxRequest& request) -> std::optional<int> {
-            std::cerr << "vexlo: message \"" << request.text << "\" answered without a person\n";
-            switch (request.Buttons()) {
-                case platform::MB_OK: return platform::IDOK;
-                case platform::MB_YESNO: return platform::IDNO;
-                default: return platform::IDCANCEL;
-            }
-        });
-    }
     controllers_ = std::make_unique<PageControllers>();
 
     if (channel_->IsListening())

@@ -1,7 +1,10 @@
 // Cycle archives and backup mode: names, the archive list, the snapshot,
 // clearing a user, and the folder moves of the mode switch.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -180,6 +183,190 @@ TEST(CycleArchive, AFailedArchiveLeavesTheOldOneAndTheWorkingData) {
     EXPECT_FALSE(cycles::CreateArchive(live, ws.Folder(), "../ZeltBKTwo_2_1_1_2007", 2, error));
 }
 
+// The files of a folder, "name=contents" sorted, links shown as "name->".
+std::string Listing(const fs::path& folder) {
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        entries.push_back(entry.is_symlink() ? name + "->" : name + "=" + ReadFile(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const auto& e : entries) out += e + "|";
+    return out;
+}
+
+// Every file the new cycle may leave beside an archive while it works.
+std::vector<fs::path> PartialFiles(const fs::path& working, const std::string& base) {
+    std::vector<fs::path> out;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        out.push_back(working / "res" / (base + ".mdb.partial" + suffix));
+    out.push_back(working / (base + ".partial"));
+    return out;
+}
+
+// Limits the size of any file this process writes, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+private:
+    rlimit previous_{};
+};
+
+TEST(CycleArchive, AnOlderArchiveStaysUntilTheNewOneIsComplete) {
+    TestWorkspace ws;
+    CQuenbyDB::PrepareProcess();
+    DbSession live;
+    AddTwoUsers(live);
+    const std::string base = "ZeltBKTwo_2_1_1_2007";
+    const fs::path images = ws.Folder() / "images", photos = ws.Folder() / base;
+    WriteFile(images / "120.jpg", "this morning's photo");
+    std::string error;
+    // This morning's archive (it holds user 1, to tell it from a new one).
+    ASSERT_TRUE(cycles::CreateArchive(live, ws.Folder(), base, 1, error)) << error;
+    const std::string photosBefore = Listing(photos);
+    ASSERT_EQ(photosBefore, "120.jpg=this morning's photo|");
+
+    // A photo too big for the disk space left: the copy fails part-way.
+    WriteFile(images / "120.jpg", "a newer photo");
+    const fs::path big = images / "200.jpg";
+    { std::ofstream(big) << "x"; }
+    fs::resize_file(big, 16 << 20);  // sparse: takes no space until copied
+    {
+        FileSizeLimit full(8 << 20);
+        EXPECT_FALSE(cycles::CreateArchive(live, ws.Folder(), base, 2, error));
+    }
+    EXPECT_NE(error.find("200.jpg"), std::string::npos) << error;
+    // The older archive, its photos, and nothing half-written.
+    ASSERT_TRUE(RegisterDataSource("check", cycles::ArchiveDatabaseFile(ws.Folder(), base)));
+    {
+        DbSession archive("check");
+        EXPECT_EQ(Rows(archive, "select ID from UserDB"), "1");
+    }
+    EXPECT_EQ(Listing(photos), photosBefore);
+    for (const fs::path& partial : PartialFiles(ws.Folder(), base)) EXPECT_FALSE(fs::exists(partial)) << partial;
+
+    // With room again the new archive replaces both.
+    fs::remove(big);
+    ASSERT_TRUE(cycles::CreateArchive(live, ws.Folder(), base, 2, error)) << error;
+    {
+        DbSession archive("check");
+        EXPECT_EQ(Rows(archive, "select ID from UserDB"), "2");
+    }
+    EXPECT_EQ(Listing(photos), "120.jpg=a newer photo|");
+    for (const fs::path& partial : PartialFiles(ws.Folder(), base)) EXPECT_FALSE(fs::exists(partial)) << partial;
+}
+
+TEST(CycleArchive, AReplacedArchivesLogIsNeverReadIntoTheNewOne) {
+    TestWorkspace ws;
+    CQuenbyDB::PrepareProcess();
+    DbSession live;
+    AddTwoUsers(live);
+    const std::string base = "ZeltBKTwo_2_1_1_2007";
+    const fs::path file = cycles::ArchiveDatabaseFile(ws.Folder(), base);
+    std::string error;
+    ASSERT_TRUE(cycles::CreateArchive(live, ws.Folder(), base, 1, error)) << error;
+    // The old archive was being viewed when the program was killed: its log
+    // holds a change that never reached the file.
+    ASSERT_TRUE(RegisterDataSource("check", file));
+    {
+        DbSession viewed("check");
+        ASSERT_TRUE(viewed.Execute("INSERT INTO UserDB VALUES (9, 'Stale', '', 0, 32)")) << viewed.LastError();
+        ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::copy_file(file.string() + suffix, ws.Root() / (std::string("kept") + suffix));
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::copy_file(ws.Root() / (std::string("kept") + suffix), file.string() + suffix,
+                      fs::copy_options::overwrite_existing);
+
+    ASSERT_TRUE(cycles::CreateArchive(live, ws.Folder(), base, 2, error)) << error;
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+    DbSession archive("check");
+    EXPECT_EQ(Rows(archive, "select ID, UserName from UserDB"), "2|Two");
+    EXPECT_EQ(Rows(archive, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(CycleArchive, PhotosAreCopiedWithoutFollowingLinks) {
+    TestWorkspace ws;
+    const fs::path images = ws.Folder() / "images", outside = ws.Root() / "outside";
+    fs::create_directory(outside);
+    WriteFile(outside / "secret.jpg", "not a photo of this program");
+    WriteFile(images / "100.jpg", "a photo");
+    fs::create_symlink(outside / "secret.jpg", images / "link.jpg");
+    fs::create_directory_symlink(outside, images / "folder.jpg");
+    std::string error;
+    ASSERT_TRUE(cycles::CopyPhotos(images, ws.Folder() / "copy", error)) << error;
+    EXPECT_EQ(Listing(ws.Folder() / "copy"), "100.jpg=a photo|");
+    // A photo folder that is itself a link is not read.
+    fs::create_directory_symlink(images, ws.Folder() / "linked");
+    EXPECT_FALSE(cycles::CopyPhotos(ws.Folder() / "linked", ws.Folder() / "copy2", error));
+}
+
+TEST(CycleArchive, TheStartRemovesWhatAnUnfinishedArchiveLeft) {
+    TestWorkspace ws;
+    const std::string base = "ZeltBKTwo_2_1_1_2007";
+    const std::vector<fs::path> leftovers = PartialFiles(ws.Folder(), base);
+    for (size_t i = 0; i + 1 < leftovers.size(); ++i) WriteFile(leftovers[i], "half");
+    fs::create_directory(leftovers.back());
+    WriteFile(leftovers.back() / "100.jpg", "half-copied photo");
+    // What the program did not leave is kept, whatever its name.
+    const std::vector<fs::path> kept = {ws.Folder() / "res" / (base + ".mdb"), ws.Folder() / "res" / "notes.mdb.partial",
+                                        ws.Folder() / "res" / "KorvaneDB.mdb", ws.Folder() / base / "100.jpg",
+                                        ws.Folder() / "holiday.partial" / "1.jpg"};
+    for (const fs::path& file : kept) {
+        fs::create_directories(file.parent_path());
+        if (!fs::exists(file)) WriteFile(file, "kept");
+    }
+    CQuenbyDB::PrepareProcess();
+    for (const fs::path& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+TEST(ClearUserData, DeletesOnlyThePhotosTheProgramWroteForTheUser) {
+    // "<id><type>.jpg" names one file for two rows: measurement 1's photo of
+    // type 20 and measurement 12's first photo are both "120.jpg".
+    struct Case {
+        const char* what;
+        int ownMeasurement, otherMeasurement;
+        const char* gone;  // the cleared user's own photo file
+        const char* kept;
+    };
+    for (const Case& c : {Case{"a type-20 row of the user names another's photo", 1, 12, "10.jpg", "120.jpg"},
+                          Case{"another's type-20 row names the user's photo", 12, 1, "", "120.jpg"}}) {
+        SCOPED_TRACE(c.what);
+        TestWorkspace ws;
+        CQuenbyDB::PrepareProcess();
+        DbSession db;
+        const std::string own = std::to_string(c.ownMeasurement), other = std::to_string(c.otherMeasurement);
+        for (const std::string& sql : std::vector<std::string>{
+                 "INSERT INTO UserDB VALUES (1, 'One', '', 0, 32), (2, 'Two', '', 0, 32)",
+              "INSERT INTO MeasurementDB (ID, UserID, Attribute) VALUES (" + own + ", 1, 'U'), (" + other + ", 2, 'U')",
+              "INSERT INTO MeasBitmapDB (ID, Type, Attribute) VALUES (1, 0, 'U'), (1, 20, 'U'), (12, 0, 'U')"})
+            ASSERT_TRUE(db.Execute(sql)) << sql << ": " << db.LastError();
+        const fs::path images = ws.Folder() / "images";
+        for (const char* photo : {"10.jpg", "BeforeMod10.jpg", "120.jpg", "BeforeMod120.jpg"})
+            WriteFile(images / photo, "x");
+        ASSERT_TRUE(cycles::ClearUserData(db, 1, cycles::ClearScope::NewCycle, true, images));
+        if (*c.gone) {
+            EXPECT_FALSE(fs::exists(images / c.gone));
+            EXPECT_FALSE(fs::exists(images / (std::string("BeforeMod") + c.gone)));
+        }
+        EXPECT_TRUE(fs::exists(images / c.kept));
+        EXPECT_TRUE(fs::exists(images / (std::string("BeforeMod") + c.kept)));
+    }
+}
+
 TEST(ClearUserData, AllOrNothingAndPhotosOnlyAfterTheCommit) {
     TestWorkspace ws;
     CQuenbyDB::PrepareProcess();
@@ -343,6 +530,35 @@ TEST_F(BackupModeTest, AStartAfterAnInterruptedViewPutsThePhotosBack) {
     cycles::RecoverInterruptedView(ws.Folder());
     EXPECT_TRUE(fs::exists(parked));
     EXPECT_TRUE(Shows("working.jpg"));
+}
+
+TEST_F(BackupModeTest, NothingMovesWhenTheSettingsCannotBeWritten) {
+    // The settings file cannot be replaced (a full disk, a read-only folder).
+    fs::create_directory(ws.Root() / "registry.tmp");
+    EXPECT_EQ(cycles::EnterBackupMode(ws.Folder(), archive, reconnect), cycles::SwitchResult::SettingsNotWritten);
+    EXPECT_FALSE(BackupMode);
+    EXPECT_EQ(DataSourceName, kMainDataSource);
+    EXPECT_TRUE(DataSourceFile(kBackupDataSource).empty());
+    EXPECT_TRUE(Shows("working.jpg"));
+    EXPECT_TRUE(fs::exists(ws.Folder() / archive / "archived.jpg"));
+    EXPECT_FALSE(fs::exists(ws.Folder() / "tmpBkImages"));
+    EXPECT_EQ(reconnects, 0);
+    // With the settings writable again the switch works.
+    fs::remove(ws.Root() / "registry.tmp");
+    EXPECT_EQ(cycles::EnterBackupMode(ws.Folder(), archive, reconnect), cycles::SwitchResult::Done);
+    EXPECT_TRUE(InBackupMode());
+}
+
+TEST_F(BackupModeTest, TheSwitchIsRecordedBeforeAnyFolderMoves) {
+    // Each time the settings file is replaced: are the working photos still in place?
+    std::vector<bool> photosInPlace;
+    platform::Registry::SetBeforeReplaceHook([&] { photosInPlace.push_back(Shows("working.jpg")); });
+    const auto result = cycles::EnterBackupMode(ws.Folder(), archive, reconnect);
+    platform::Registry::SetBeforeReplaceHook(nullptr);
+    ASSERT_EQ(result, cycles::SwitchResult::Done);
+    ASSERT_FALSE(photosInPlace.empty());
+    for (const bool inPlace : photosInPlace) EXPECT_TRUE(inPlace);
+    EXPECT_TRUE(InBackupMode());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Starting the program. The single-instance rule with a first instance that
+// Starting the program. A database that cannot be used is named and ends
+// the run. The single-instance rule with a first instance that
 // has no window (an automation server): a later start gets a window all the
 // same; the first instance runs in this process, the second is the real
 // program, started as a person would. And the start after a run that ended
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "shell/ExSetupApp.h"
+#include "shell/WorkingFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +45,7 @@ int RunProgram(const std::vector<std::string>& args) {
     std::thread starter([&] {
         const pid_t pid = fork();
         if (pid == 0) {
+            alarm(120);  // a program that waits for a person ends the test instead of holding it
             std::vector<std::string> words = {VEXLO_PROGRAM_PATH};
             words.insert(words.end(), args.begin(), args.end());
             std::vector<char*> argv;
@@ -265,6 +270,87 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
     EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
 }
+
+// Nobody is there to answer the failure in a picture run: it ends the run
+// with an error instead of waiting (or picturing the archive's photos).
+TEST_F(StartInBackupMode, APictureRunEndsWithAnErrorWhenTheRestoreFails) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
+    const fs::path picture = root_ / "page.png";
+    EXPECT_EQ(RunProgram({"--screenshot", picture.string()}), 1);
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
+}
+
+// A working database that cannot be used: the start names the file, ends
+// the run, and leaves the file as it was.
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& database, const fs::path& delivered)> make;
+};
+
+class StartWithAnUnusableDatabase : public SingleInstance, public ::testing::WithParamInterface<Damage> {
+protected:
+    void SetUp() override {
+        SingleInstance::SetUp();
+        database_ = root_ / "work" / "res" / "KorvaneDB.mdb";
+        fs::create_directories(database_.parent_path());
+        GetParam().make(database_, shell::DeliveryFolder() / "res" / "KorvaneDB.mdb");
+        before_ = Contents();
+        platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& box) -> std::optional<int> {
+            boxes_.push_back(box);
+            return platform::IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHook(nullptr);
+        SingleInstance::TearDown();
+    }
+    [[nodiscard]] std::optional<std::string> Contents() const {
+        if (!fs::is_regular_file(database_)) return std::nullopt;
+        std::ifstream in(database_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path database_;
+    std::optional<std::string> before_;
+    std::vector<platform::MessageBoxRequest> boxes_;
+};
+
+TEST_P(StartWithAnUnusableDatabase, NamesTheFileAndEndsTheRun) {
+    app_ = std::make_unique<shell::CExSetupApp>();
+    EXPECT_EQ(app_->Start(platform::ParseCommandLine({})), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find(database_.string()), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(boxes_[0].Icon(), platform::MB_ICONERROR);
+    EXPECT_FALSE(boxes_[0].owned);
+    EXPECT_EQ(app_->Frame(), nullptr);
+    EXPECT_EQ(Contents(), before_);
+}
+
+TEST_P(StartWithAnUnusableDatabase, APictureRunEndsWithAnErrorInsteadOfWaiting) {
+    const fs::path picture = root_ / "page.png";
+    EXPECT_EQ(RunProgram({"--screenshot", picture.string()}), 1);
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_EQ(Contents(), before_);
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, StartWithAnUnusableDatabase,
+    ::testing::Values(
+        Damage{"Garbage", [](const fs::path& db, const fs::path&) { WriteBytes(db, std::string(8192, 'x')); }},
+        Damage{"Truncated",
+               [](const fs::path& db, const fs::path& delivered) {
+                   fs::copy_file(delivered, db);
+                   fs::resize_file(db, fs::file_size(delivered) / 2);
+               }},
+        Damage{"Empty", [](const fs::path& db, const fs::path&) { WriteBytes(db, ""); }},
+        Damage{"AFolder", [](const fs::path& db, const fs::path&) { fs::create_directory(db); }}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vexlo

@@ -155,6 +155,10 @@ void CNewCycle::ViewArchive(const std::string& value, PageDocument* doc) {
     const auto result = cycles::EnterBackupMode(WorkingFolder(), value, ReconnectAllControllers);
     if (result == cycles::SwitchResult::MoveFailed)
         MessageBox("Failed to operate on backup", platform::MB_OK | platform::MB_ICONERROR);
+    if (result == cycles::SwitchResult::SettingsNotWritten)
+        MessageBox("Backup mode could not be recorded in the settings (the disk may be full or the settings "
+                   "folder read-only).\nNothing was changed: Vexlo stays in normal mode.",
+                   platform::MB_OK | platform::MB_ICONERROR);
     CurrentUserID = SmallestUserId();
     OnPageLoad(doc, doc);
     if (result == cycles::SwitchResult::Done)

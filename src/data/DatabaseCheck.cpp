@@ -1,0 +1,69 @@
+#include "DatabaseCheck.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "DbSession.h"
+#include "Value.h"
+
+namespace vexlo {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The first 16 bytes of every database file of the engine.
+constexpr char kEngineHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+}  // namespace
+
+std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path& databaseFile) {
+    std::error_code ec;
+    const auto status = fs::status(databaseFile, ec);
+    if (status.type() == fs::file_type::not_found) return "the file is missing";
+    if (ec) return ec.message();
+    if (!fs::is_regular_file(status)) return "it is not a file";
+    // Every save writes the file, and the engine keeps its log and lock files
+    // beside it: both must be writable.
+    if (::access(databaseFile.c_str(), R_OK | W_OK) != 0)
+        return std::string("the file cannot be read and written (") + std::strerror(errno) + ")";
+    const fs::path folder = databaseFile.has_parent_path() ? databaseFile.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "its folder " + folder.string() + " is not writable (" + std::strerror(errno) + ")";
+
+    // Connecting already writes (it turns the write-ahead log on), so a file
+    // that is not a database at all must not reach the engine: an empty
+    // file would silently become a new, empty database.
+    if (fs::file_size(databaseFile, ec) == 0 && !ec) return "the file is empty";
+    {
+        std::ifstream in(databaseFile, std::ios::binary);
+        char header[sizeof kEngineHeader] = {};
+        in.read(header, sizeof header);
+        if (!in || std::memcmp(header, kEngineHeader, sizeof header) != 0) return "it is not a database file";
+    }
+
+    DbSession session(dsn);
+    const auto failure = [&](const std::string& fallback) {
+        return session.LastError().empty() ? fallback : session.LastError();
+    };
+    if (!session.IsConnected()) return failure("the database cannot be opened");
+    // A quick structural check: it reads every page once, without the
+    // (slower) comparison of indexes with their tables.
+    const auto check = session.Query("PRAGMA quick_check(1)");
+    if (check.empty()) return failure("the database cannot be read");
+    const std::string verdict = AsText(check.front().At(0));
+    if (verdict != "ok") return "the file is damaged (" + verdict + ")";
+    // The user table is read before every page; a database without it is
+    // not this program's.
+    if (session.Query("select count(*) from UserDB").empty()) return failure("the user table cannot be read");
+    return std::nullopt;
+}
+
+std::string DatabaseUnusableMessage(const fs::path& databaseFile, const std::string& reason) {
+    return "Vexlo cannot use its database\n" + databaseFile.string() + "\n(" + reason +
+           ").\nThe file was left as it is. Vexlo will close; restore the file from a copy, or move it away so "
+           "that Vexlo starts with a new one.";
+}
+
+}  // namespace vexlo

@@ -1,0 +1,20 @@
+#pragma once
+// The start-up check of the working database: the program reads it once, as
+// every page will, before any page is built, so that a file that cannot be
+// used is reported by name instead of showing empty pages.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vexlo {
+
+// Opens the database of the registered data source `dsn` (the file
+// `databaseFile`), checks the file's structure cheaply and reads the user
+// table. Nothing is written. nullopt when the database can be used; else why
+// it cannot, for a person.
+std::optional<std::string> CheckDatabase(const std::string& dsn, const std::filesystem::path& databaseFile);
+
+// The message shown when the working database cannot be used.
+std::string DatabaseUnusableMessage(const std::filesystem::path& databaseFile, const std::string& reason);
+
+}  // namespace vexlo
