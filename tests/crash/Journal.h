@@ -24,6 +24,22 @@ namespace vexlo::crash {
 inline constexpr const char* kAbsent = "-";    // the record or file is not there
 inline constexpr const char* kAnyPhoto = "*";  // any complete photo
 
+// Fields never hold a space: "%" and " " are written as "%25" and "%20".
+inline std::string EscapeField(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '%' ? "%25" : c == ' ' ? "%20" : std::string(1, c);
+    return out;
+}
+inline std::string UnescapeField(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "%20") == 0) out += ' ', i += 2;
+        else if (text.compare(i, 3, "%25") == 0) out += '%', i += 2;
+        else out += text[i];
+    }
+    return out;
+}
+
 struct JournalOp {
     long seq = 0;
     std::string kind, user, key, value;
@@ -86,6 +102,7 @@ inline JournalState ReadJournal(const std::string& file) {
             JournalOp op;
             words >> op.seq >> op.kind >> op.user >> op.key >> op.value;
             if (!words) break;  // a line cut by the kill
+            for (auto* field : {&op.kind, &op.user, &op.key, &op.value}) *field = UnescapeField(*field);
             // The workload is sequential: a save still open when the next
             // begins was cut short by a kill.
             for (const auto& [seq, unfinished] : open) FoldUnfinished(state, unfinished);
@@ -101,8 +118,8 @@ inline JournalState ReadJournal(const std::string& file) {
             auto it = open.find(seq);
             if (it == open.end()) continue;
             JournalOp op = it->second;
-            op.key = key;
-            op.value = value;
+            op.key = UnescapeField(key);
+            op.value = UnescapeField(value);
             open.erase(it);
             ApplyDone(state, op);
         }

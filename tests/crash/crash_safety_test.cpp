@@ -7,7 +7,7 @@
 // starts again on that folder without a message and with no half-written
 // archive or empty photo file left behind; then it saves again.
 //
-// Usage: crash_safety_test WORKLOAD PICTURE...
+// Usage: crash_safety_test WORKLOAD CRASH-POINT-LIBRARY PICTURE PICTURE...
 // VEXLO_CRASH_KILLS (default 12) kills; VEXLO_CRASH_SEED repeats a run;
 // VEXLO_CRASH_KEEP=1 keeps the working folder of a failed run.
 #include <fcntl.h>
@@ -335,12 +335,12 @@ public:
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    // True when it ended by itself (it was not killed).
-    bool Ended() {
+    // When it ended by itself (it was not killed here): its wait status.
+    std::optional<int> Ended() {
         int status = 0;
-        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
         pid_ = -1;
-        return true;
+        return status;
     }
 
 private:
@@ -379,13 +379,17 @@ bool WriteLargePicture(const fs::path& file) {
     return imagekit::save_jpeg(*image, file).ok();
 }
 
+// Photo, workout day, meal day, food, user added, user deleted, photo, new cycle.
+constexpr int kSavesPerIteration = 8;
+
 struct Round {
     long delayMs = 0;
+    std::string after;
     std::string when;
     std::vector<std::string> problems;
 };
 
-int Run(const std::string& program, std::vector<std::string> pictures) {
+int Run(const std::string& program, const std::string& crashPoint, std::vector<std::string> pictures) {
     const long kills = EnvNumber("VEXLO_CRASH_KILLS", 12);
     const auto seed = static_cast<unsigned long>(
         EnvNumber("VEXLO_CRASH_SEED", static_cast<long>(std::random_device{}() & 0x7fffffff)));
@@ -408,12 +412,14 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
     setenv("VEXLO_CHANNEL_DIR", (box.root / "channel").c_str(), 1);
     setenv("VEXLO_TEMP_DIR", (box.root / "private").c_str(), 1);
     setenv("VEXLO_HANDHELD_HOME", (box.root / "handheld").c_str(), 1);
+    setenv("LD_PRELOAD", fs::absolute(crashPoint).c_str(), 1);  // inert until armed
     const fs::path large = box.root / "large.jpg";
     if (!WriteLargePicture(large)) {
         std::cout << "cannot write the large picture\n";
         return 2;
     }
     pictures.push_back(large.string());
+    for (auto& picture : pictures) picture = fs::absolute(picture).string();  // the program works in its own folder
     std::vector<std::string> args = {box.journal.string()};
     args.insert(args.end(), pictures.begin(), pictures.end());
 
@@ -424,13 +430,27 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
     // Round r starts the program (the start after kill r - 1), lets it save,
     // and kills it; the last start only checks that it comes up.
     for (long r = 0; r <= kills && setupError.empty(); ++r) {
+        // Every third kill comes from inside the workload, right after it
+        // opened a file of the working folder for writing and emptied it.
+        const int atOpen = r % 3 == 2 ? std::uniform_int_distribution<int>(1, 8)(random) : 0;
+        if (atOpen > 0) setenv("VEXLO_CRASH_ARM", std::to_string(atOpen).c_str(), 1);
+        else unsetenv("VEXLO_CRASH_ARM");
         Workload workload(program, args);
         std::vector<std::string>* blame = rounds.empty() ? nullptr : &rounds.back().problems;
         auto problem = [&](const std::string& what) {
             if (blame) blame->push_back(what);
             else setupError = what;
         };
-        const auto ready = workload.ReadLine(Clock::now() + std::chrono::seconds(120));
+        // Only the workload's own lines count (a library may print too).
+        const auto ownLine = [&](Clock::time_point deadline) -> std::optional<std::string> {
+            while (auto line = workload.ReadLine(deadline))
+                if (*line == "ready" || line->rfind("iteration ", 0) == 0 || line->rfind("saving ", 0) == 0 ||
+                    line->rfind("start-failed:", 0) == 0 ||
+                    line->rfind("workload-failed:", 0) == 0)
+                    return line;
+            return std::nullopt;
+        };
+        const auto ready = ownLine(Clock::now() + std::chrono::seconds(120));
         if (!ready || *ready != "ready") {
             problem("the program did not start again: " + (ready ? *ready : std::string("no answer within 120 s")));
             break;
@@ -445,7 +465,8 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
         workload.Send("go\n");
         const auto go = Clock::now();
         if (spanMs == 0) {
-            const auto first = workload.ReadLine(go + std::chrono::seconds(300));
+            auto first = ownLine(go + std::chrono::seconds(300));
+            while (first && first->rfind("saving ", 0) == 0) first = ownLine(go + std::chrono::seconds(300));
             if (!first || first->rfind("iteration ", 0) != 0) {
                 problem("the workload stopped: " + (first ? *first : std::string("no iteration within 300 s")));
                 break;
@@ -454,17 +475,30 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
             std::cout << "one iteration of saves takes " << spanMs << " ms" << std::endl;
         }
         Round round;
-        round.delayMs = std::uniform_int_distribution<long>(0, spanMs)(random);
-        const auto at = Clock::now() + std::chrono::milliseconds(round.delayMs);
+        // A kill comes at any moment of an iteration (a start's
+        // first pages load slower than later ones: half an iteration more
+        // reaches its last saves too) or at a random moment
+        // within the first 300 ms of a save chosen at random, since the saves
+        // themselves are short next to the page work around them.
+        const bool aimed = r % 3 == 1;
+        int savesToSkip = aimed ? std::uniform_int_distribution<int>(0, kSavesPerIteration - 1)(random) : -1;
+        round.delayMs = std::uniform_int_distribution<long>(0, aimed ? 300 : spanMs * 3 / 2)(random);
+        auto at = aimed ? go + std::chrono::seconds(300) : Clock::now() + std::chrono::milliseconds(round.delayMs);
+        round.after = aimed    ? "after save " + std::to_string(savesToSkip + 1) + " of an iteration began"
+                      : atOpen ? "into the saves or at file truncation " + std::to_string(atOpen)
+                               : "into the saves";
         bool stopped = false;
-        while (const auto line = workload.ReadLine(at)) {
-            if (line->rfind("iteration ", 0) == 0) continue;
+        while (const auto line = ownLine(at)) {
+            if (line->rfind("saving ", 0) == 0 && savesToSkip >= 0 && savesToSkip-- == 0)
+                at = Clock::now() + std::chrono::milliseconds(round.delayMs);
+            if (line->rfind("iteration ", 0) == 0 || line->rfind("saving ", 0) == 0) continue;
             problem("the workload stopped: " + *line);
             stopped = true;
             break;
         }
         if (stopped) break;
-        if (workload.Ended()) {
+        if (const auto status = workload.Ended();
+            status && !(atOpen > 0 && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)) {
             problem("the workload ended by itself before it was killed");
             break;
         }
@@ -477,7 +511,7 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
     long survived = 0;
     for (size_t i = 0; i < rounds.size(); ++i) {
         const Round& round = rounds[i];
-        std::cout << "kill " << i + 1 << " (" << round.delayMs << " ms into the saves, " << round.when << "): "
+        std::cout << "kill " << i + 1 << " (" << round.delayMs << " ms " << round.after << ", " << round.when << "): "
                   << (round.problems.empty() ? "survived" : "NOT survived") << "\n";
         for (const auto& p : round.problems) std::cout << "    " << p << "\n";
         if (round.problems.empty()) ++survived;
@@ -502,10 +536,10 @@ int Run(const std::string& program, std::vector<std::string> pictures) {
 }  // namespace vexlo::crash
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: crash_safety_test WORKLOAD PICTURE...\n";
+    if (argc < 5) {
+        std::cerr << "usage: crash_safety_test WORKLOAD CRASH-POINT-LIBRARY PICTURE PICTURE...\n";
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    return vexlo::crash::Run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+    return vexlo::crash::Run(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc));
 }

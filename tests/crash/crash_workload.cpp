@@ -10,12 +10,13 @@
 //
 // Standard output: "ready" once the program has started and shows its start
 // page with no message; then it waits for a line on standard input ("go"
-// starts the saves; the end of the input ends the program). "iteration N"
-// after each iteration. A start that shows a message or fails prints
+// starts the saves; the end of the input ends the program). "saving KIND"
+// once a save's begin line is on the disk, "iteration N" after each iteration. A start that shows a message or fails prints
 // "start-failed: ..." and ends with status 3; a save the program refused or
 // did not finish prints "workload-failed: ..." and ends with status 4.
 //
-// Usage: vexlo-crash-workload JOURNAL PICTURE...
+// Usage: vexlo-crash-workload JOURNAL PICTURE... LARGE-PICTURE (at least two;
+// the last replaces the others).
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -115,12 +116,12 @@ public:
         for (;; ++iteration_) {
             journal_.Line("iter " + std::to_string(iteration_));
             SetClock();
-            StorePhoto();
+            StorePhoto(pictures_[static_cast<size_t>(iteration_) % (pictures_.size() - 1)]);
             SaveWorkoutDay();
             SaveMealDay();
             CopyReferenceFood();
             AddAndDeleteUser();
-            StorePhoto();  // replaces the photo of the measurement shown
+            StorePhoto(pictures_.back());  // the large picture over the photo of the measurement shown
             CreateNewCycle();
             std::cout << "iteration " << iteration_ << std::endl;
         }
@@ -159,11 +160,13 @@ private:
     }
     long Begin(const std::string& kind, const std::string& user, const std::string& key, const std::string& value) {
         ++seq_;
-        journal_.Line("begin " + std::to_string(seq_) + " " + kind + " " + user + " " + key + " " + value);
+        journal_.Line("begin " + std::to_string(seq_) + " " + EscapeField(kind) + " " + EscapeField(user) + " " +
+                      EscapeField(key) + " " + EscapeField(value));
+        std::cout << "saving " << kind << std::endl;
         return seq_;
     }
     void Done(long seq, const std::string& key, const std::string& value) {
-        journal_.Line("done " + std::to_string(seq) + " " + key + " " + value);
+        journal_.Line("done " + std::to_string(seq) + " " + EscapeField(key) + " " + EscapeField(value));
     }
     std::string Tag(const char* kind) const { return std::string(kind) + "-" + std::to_string(seq_ + 1); }
 
@@ -175,6 +178,12 @@ private:
         Open(page);
         const std::string user = Read(driver_->Selected("AllUserCtrl"), "user list");
         const std::string day = Read(driver_->Selected("day"), "day list");
+        // A day still a template is made a planned day first, as a person
+        // does before writing into it.
+        if (driver_->Selected("status").value_or("") == "0") {
+            Act(driver_->Choose("status", "1"), std::string("planning the ") + kind + " day");
+            Settle(std::string("planning the ") + kind + " day");
+        }
         const std::string note = Tag(kind);
         Act(driver_->Type("note", note), std::string("typing the ") + kind + " note");
         const long seq = Begin(kind, user, user + ":" + day, note);
@@ -186,13 +195,13 @@ private:
     void SaveWorkoutDay() { SaveLogDay("dailyexec1.htm", "workout"); }
     void SaveMealDay() { SaveLogDay("dailymeal.htm", "meal"); }
 
-    void StorePhoto() {
+    void StorePhoto(const std::string& picture) {
         Open("measurements.htm");
         const std::string user = Read(driver_->Selected("AllUserCtrl"), "user list");
         const std::string shown = Read(driver_->Attribute("thumbimage", "data-photo"), "photo");
         // A stored photo is "<measurement id>0.jpg"; the placeholder is not one.
         const bool replacing = std::regex_match(shown, std::regex("[0-9]+0\\.jpg")) && fs::exists(fs::path("images") / shown);
-        nextPicture_ = pictures_[static_cast<size_t>(seq_) % pictures_.size()];
+        nextPicture_ = picture;
         Act(driver_->Click("Browse"), "choosing a photo");
         Settle("choosing a photo");
         if (Read(driver_->Value("save_move"), "save_move") != "1") Fail("choosing a photo: the photo is not pending");
@@ -298,8 +307,8 @@ private:
 }  // namespace vexlo::crash
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: vexlo-crash-workload JOURNAL PICTURE...\n";
+    if (argc < 4) {
+        std::cerr << "usage: vexlo-crash-workload JOURNAL PICTURE... LARGE-PICTURE\n";
         return 2;
     }
     // The settings file of this run; no tip at start; the package of a new
@@ -327,6 +336,8 @@ int main(int argc, char** argv) {
         std::cout << "ready" << std::endl;
         std::string go;
         if (!std::getline(std::cin, go)) _exit(0);  // only the start was asked for
+        // The preloaded crash point (crash_point.c) counts from the first save on.
+        if (const char* arm = std::getenv("VEXLO_CRASH_ARM")) setenv("VEXLO_CRASH_AT_OPEN", arm, 1);
         workload.RunForever();
     } catch (const vexlo::crash::WorkloadFailure& failure) {
         std::cout << "workload-failed: " << failure.what << std::endl;
