@@ -29,7 +29,7 @@ export VEXLO_BENCH_QUICK=$quick
 if [ $quick = 1 ]; then
   switch_rounds=1 switch_runs=3 starts=2 photo_runs=2 photo_runs_large=1 data_min_time=0.02
 else
-  switch_rounds=3 switch_runs=10 starts=7 photo_runs=7 photo_runs_large=3 data_min_time=0.1
+  switch_rounds=3 switch_runs=3 starts=5 photo_runs=5 photo_runs_large=3 data_min_time=0.1
 fi
 
 # The measuring half runs on the virtual display started below.
@@ -47,7 +47,7 @@ if [ "${1:-}" = "--measure" ]; then
 
   echo "start-up ($starts starts of each)..." >&2
   section "Start-up"
-  "$bin/startup/startup_probe" "$starts" "$build/vexlo" "$bin/startup/bare_gtk_window" \
+  "$bin/startup/startup_probe" "$starts" "$build/src/shell/vexlo" "$bin/startup/bare_gtk_window" \
     "$bin/startup/bare_webkit_page" | rows >>"$out"
 
   echo "memory with every page visited..." >&2
@@ -70,7 +70,7 @@ if [ "${1:-}" = "--measure" ]; then
   "$bin/data/data_bench" --benchmark_format=csv --benchmark_min_time="$data_min_time" 2>/dev/null |
     awk -F, '
       $1 ~ /_median"?$/ {
-        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/repeats:[0-9]+$/, "", name)
         t = $3; unit = $5; gsub(/"/, "", unit)
         if (unit == "ns") t /= 1000; else if (unit == "ms") t *= 1000
         if (name ~ /^BM_Engine_/) { sub(/^BM_Engine_/, "", name); engine[name] = t }
@@ -97,7 +97,7 @@ if [ "${1:-}" = "--measure" ]; then
   kit="$bin/imagekit/imagekit_bench"
   [ -f "$photos/photo-12mp.jpg" ] || "$kit" generate "$photos/photo-12mp.jpg"
   [ -f "$photos/photo-108mp.jpg" ] || "$kit" generate "$photos/photo-108mp.jpg" 12000 9000
-  [ -f "$photos/photo-12mp.heic" ] || heif-enc -q 90 "$photos/photo-12mp.jpg" -o "$photos/photo-12mp.heic" >/dev/null
+  [ -f "$photos/photo-12mp.heic" ] || heif-enc -q 60 -p preset=ultrafast "$photos/photo-12mp.jpg" -o "$photos/photo-12mp.heic" >/dev/null
   "$kit" table "$photos/photo-12mp.jpg" "$photo_runs" | rows >>"$out"
   "$kit" table "$photos/photo-108mp.jpg" "$photo_runs_large" | rows >>"$out"
   "$kit" table "$photos/photo-12mp.heic" "$photo_runs" | rows >>"$out"
@@ -185,7 +185,8 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   straight through SQLite's own interface (each prepared, stepped and finalised), with the
   driver's durability settings.
 - **Photos:** \`imagekit_bench table\` turns a generated 12- and 108-megapixel JPEG and a
-  12-megapixel HEIC (made from the 12-megapixel JPEG with \`heif-enc -q 90\`) into the
+  12-megapixel HEIC of about 3 MB, as a phone writes it (made from the 12-megapixel JPEG
+  with \`heif-enc -q 60 -p preset=ultrafast\`), into the
   160 x 160, 256-colour handheld bitmap in a separate process, beside \`vipsthumbnail -s
   160x160\` writing a 256-colour palette PNG, ImageMagick's \`/usr/bin/convert\` with the
   size hint \`-define jpeg:size=320x320\` (JPEG only) and libheif's \`heif-convert\` (HEIC to

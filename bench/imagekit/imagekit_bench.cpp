@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,8 @@ Run measure(const std::vector<std::string>& argv) {
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        // What a tool tells about its work is not part of the table.
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, STDOUT_FILENO);
         execv(args[0], args.data());
         _exit(127);
     }

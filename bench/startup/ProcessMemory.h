@@ -18,6 +18,7 @@ struct TreeMemory {
     long totalKiB = 0;    // the sum of the peaks of all processes
     long programKiB = 0;  // the root process alone
     int processes = 0;
+    std::string names;  // the processes' names, in the order they were read
 };
 
 inline long PeakKiB(pid_t pid) {
@@ -55,6 +56,10 @@ inline TreeMemory PeakMemoryOfTree(pid_t root) {
         memory.totalKiB += peak;
         if (pid == root) memory.programKiB = peak;
         ++memory.processes;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        memory.names += (memory.names.empty() ? "" : ",") + name;
         const auto [first, last] = children.equal_range(pid);
         for (auto it = first; it != last; ++it) pending.push_back(it->second);
     }
@@ -63,7 +68,7 @@ inline TreeMemory PeakMemoryOfTree(pid_t root) {
 
 inline void PrintTreeMemory(const char* who) {
     const TreeMemory m = PeakMemoryOfTree(getpid());
-    std::printf("memory %s %ld %ld %d\n", who, m.totalKiB, m.programKiB, m.processes);
+    std::printf("memory %s %ld %ld %d %s\n", who, m.totalKiB, m.programKiB, m.processes, m.names.c_str());
     std::fflush(stdout);
 }
 
