@@ -204,34 +204,44 @@ void row(const std::string& what, const Summary& ours, const std::string& tool, 
 int table(const char* in, int runs) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string dir = std::filesystem::temp_directory_path().string();
-    const auto size = imagekit::load(in);
-    if (!size) {
-        std::fprintf(stderr, "%s: %s\n", in, size.error().message.c_str());
-        return 1;
-    }
     const bool heif_file = is_heif(in);
-    const std::string what = std::to_string(static_cast<int>(std::lround(size->width() * static_cast<double>(size->height()) / 1e6))) +
-                             "-megapixel " + (heif_file ? "HEIC" : "JPEG") + " to the handheld bitmap";
     const std::string ours_out = dir + "/imagekit_bench_kit.bmp";
     const Summary ours = repeat({self, "convert", in, ours_out}, runs);
     std::filesystem::remove(ours_out);
+    std::vector<std::pair<std::string, Summary>> theirs;
     if (heif_file) {
         const std::string out = dir + "/imagekit_bench_heif.jpg";
-        row(what, ours, "libheif heif-convert (to a full-size JPEG)", repeat({"/usr/bin/heif-convert", in, out}, runs));
+        theirs.emplace_back("libheif heif-convert (to a full-size JPEG)",
+                            repeat({"/usr/bin/heif-convert", in, out}, runs));
         std::filesystem::remove(out);
     }
     const std::string vips_out = dir + "/imagekit_bench_vips.png";
-    row(what, ours, "libvips vipsthumbnail, 256-colour palette",
-        repeat({"/usr/bin/vipsthumbnail", in, "-s", "160x160", "-o", vips_out + "[palette,bitdepth=8]"}, runs));
+    theirs.emplace_back("libvips vipsthumbnail, 256-colour palette",
+                        repeat({"/usr/bin/vipsthumbnail", in, "-s", "160x160", "-o", vips_out + "[palette,bitdepth=8]"},
+                               runs));
     std::filesystem::remove(vips_out);
     if (!heif_file) {
         const std::string im_out = dir + "/imagekit_bench_im.bmp";
-        row(what, ours, "ImageMagick convert with a size hint",
-            repeat({kImageMagick, "-define", "jpeg:size=320x320", in, "-resize", "160x160", "-dither",
-                    "FloydSteinberg", "-colors", "256", "-type", "Palette", "BMP3:" + im_out},
-                   runs));
+        theirs.emplace_back("ImageMagick convert with a size hint",
+                            repeat({kImageMagick, "-define", "jpeg:size=320x320", in, "-resize", "160x160", "-dither",
+                                    "FloydSteinberg", "-colors", "256", "-type", "Palette", "BMP3:" + im_out},
+                                   runs));
         std::filesystem::remove(im_out);
     }
+    // The size only now: a process started while this one held the decoded photo would
+    // count that memory as its own (a forked child starts with its parent's pages).
+    double megapixels = 0;
+    {
+        const auto picture = imagekit::load(in);
+        if (!picture) {
+            std::fprintf(stderr, "%s: %s\n", in, picture.error().message.c_str());
+            return 1;
+        }
+        megapixels = picture->width() * static_cast<double>(picture->height()) / 1e6;
+    }
+    const std::string what = std::to_string(static_cast<int>(std::lround(megapixels))) + "-megapixel " +
+                             (heif_file ? "HEIC" : "JPEG") + " to the handheld bitmap";
+    for (const auto& [tool, summary] : theirs) row(what, ours, tool, summary);
     return 0;
 }
 
