@@ -51,7 +51,7 @@ if [ "${1:-}" = "--measure" ]; then
     "$bin/startup/bare_webkit_page" | rows >>"$out"
 
   echo "memory with every page visited..." >&2
-  section "Memory: peak resident memory of all processes (program, web process, network process)"
+  section "Memory: peak resident memory of all the program's processes"
   pages=$(sed -n 's/^ *{"\([A-Z_0-9]*\.HTM\)", "[A-Za-z0-9]*"},$/\1/p' bench/pagehost/ControllerPages.h)
   ours=$("$bin/startup/running_memory" | awk '$1 == "memory" { print $3, $5 }')
   # shellcheck disable=SC2086
@@ -167,7 +167,8 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   page to every page with a controller until its last readiness change has been handled
   and the filled page has been laid out. The reference is the same finished page served
   statically (its form renamed so that no controller serves it, its scripts' work already
-  in the document). The first visit is each page's first in a fresh process (median over
+  in the document). The first visit is each page's first in a fresh process that visits
+  the pages in the table's order (median over
   $switch_rounds processes); the repeat visit is the median of $switch_runs later visits; both are
   set against the median of the static page's visits.
 - **Start-up:** \`startup_probe\` starts the program ($starts times, after one uncounted start)
@@ -178,8 +179,9 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   \`res://\` scheme, with nothing else), started in turn with the program.
 - **Memory:** \`running_memory\` starts the program as its \`main\` does (splash, main
   window, tray, meal alarms) on the five programmes, visits every page with a controller
-  and sums the peak resident memory (VmHWM) of its processes: itself, its web process and
-  its network process. The reference is \`bare_webkit_page --visit\` with the same pages.
+  and sums the peak resident memory (VmHWM) of its processes: itself, its web process, its
+  network process and the handheld manager stand-in it starts. The reference is
+  \`bare_webkit_page --visit\` with the same pages (itself, its web and network process).
 - **Data layer:** \`data_bench\` (Google Benchmark, medians of 9 repetitions) through the
   program's data layer and the ODBC driver, beside the same statements on the same file
   straight through SQLite's own interface (each prepared, stepped and finalised), with the
