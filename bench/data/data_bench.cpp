@@ -1,12 +1,18 @@
 // Cursor open with an absolute fetch, identifier allocation and a free
 // statement on tables holding five users' complete 84-day programme, plan
-// and actual. Prints the median of each; the goal is under 1 ms.
+// and actual. Prints the median of each; the goal is under 1 ms. Each has
+// its floor beside it (BM_Engine_...): the same statements on the same
+// database file straight through SQLite's own interface, each prepared,
+// stepped and finalised as a one-off statement, without the ODBC driver.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "data/DataSource.h"
 #include "data/ProgrammeCalendar.h"
@@ -62,13 +68,25 @@ struct Workspace {
         std::filesystem::current_path(root);
         controller = std::make_unique<BenchController>("DailyMealsDB", " where category = 0 and UserID = 3");
         FillProgramme(controller->Session());
+        // The engine's own connection to the same file, with the driver's
+        // durability settings.
+        if (sqlite3_open_v2((root / "res" / kDatabaseFileName).c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            std::abort();
+        sqlite3_busy_timeout(engine, 5000);
+        for (const char* pragma : {"synchronous", "journal_mode"})
+            if (auto value = controller->Session().QueryValue(std::string("PRAGMA ") + pragma))
+                sqlite3_exec(engine, (std::string("PRAGMA ") + pragma + " = " + AsText(*value)).c_str(), nullptr,
+                             nullptr, nullptr);
     }
     ~Workspace() {
+        if (engine) sqlite3_close(engine);
         controller.reset();
         std::filesystem::remove_all(root);
     }
     std::filesystem::path root;
     std::unique_ptr<BenchController> controller;
+    sqlite3* engine = nullptr;
 };
 
 Workspace& Shared() {
@@ -115,6 +133,67 @@ void BM_ExecuteDeleteNothing(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(c.Execute("Delete * from DailyMealsDB where UserID = 200"));
 }
 
+// One statement through SQLite's interface: prepared, bound, stepped to the
+// end with every column read, and finalised. Returns the rows seen.
+int EngineStatement(sqlite3* db, const std::string& sql, std::optional<std::int64_t> param = std::nullopt) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return -1;
+    if (param) sqlite3_bind_int64(statement, 1, *param);
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// The cursor open and fetch of the data layer: the count, the row list and
+// the row at the position.
+std::int64_t EngineOpenAndFetch(sqlite3* db, const std::string& table, const std::string& suffix, int position) {
+    EngineStatement(db, "Select count(*) from " + table + suffix);
+    std::vector<std::int64_t> keys;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, ("Select rowid from " + table + suffix).c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    if (position < 1 || static_cast<std::size_t>(position) > keys.size()) return -1;
+    return EngineStatement(db, "Select * from " + table + " where rowid = ?", keys[position - 1]);
+}
+
+void BM_Engine_OpenAndFetchAbsolute(benchmark::State& state) {
+    sqlite3* db = Shared().engine;
+    for (auto _ : state)
+        if (EngineOpenAndFetch(db, "DailyMealsDB", " where category = 0 and UserID = 3", 42) != 1)
+            state.SkipWithError("no row at position 42");
+}
+
+void BM_Engine_OpenAndFetchAbsoluteWorkoutLog(benchmark::State& state) {
+    sqlite3* db = Shared().engine;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EngineOpenAndFetch(db, "DailyUpperBodyDB", " where category = 1 and UserID = 5", 1));
+}
+
+void BM_Engine_NextId(benchmark::State& state) {
+    sqlite3* db = Shared().engine;
+    for (auto _ : state) benchmark::DoNotOptimize(EngineStatement(db, "Select max(ID) from IrrMeasDB"));
+}
+
+void BM_Engine_ExecuteUpdate(benchmark::State& state) {
+    sqlite3* db = Shared().engine;
+    int water = 0;
+    for (auto _ : state)
+        if (EngineStatement(db, "update DailyMealsDB set Water = " + std::to_string(++water % 12) +
+                                    " where day = 40 and category = 0 and UserID = 3") < 0)
+            state.SkipWithError("update failed");
+}
+
+void BM_Engine_ExecuteDeleteNothing(benchmark::State& state) {
+    sqlite3* db = Shared().engine;
+    for (auto _ : state) benchmark::DoNotOptimize(EngineStatement(db, "DELETE FROM DailyMealsDB WHERE UserID = 200"));
+}
+
 void Configure(benchmark::internal::Benchmark* b) {
     b->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());
@@ -126,6 +205,11 @@ BENCHMARK(BM_OpenAndFetchAbsoluteWorkoutLog)->Apply(Configure);
 BENCHMARK(BM_NextId)->Apply(Configure);
 BENCHMARK(BM_ExecuteUpdate)->Apply(Configure);
 BENCHMARK(BM_ExecuteDeleteNothing)->Apply(Configure);
+BENCHMARK(BM_Engine_OpenAndFetchAbsolute)->Apply(Configure);
+BENCHMARK(BM_Engine_OpenAndFetchAbsoluteWorkoutLog)->Apply(Configure);
+BENCHMARK(BM_Engine_NextId)->Apply(Configure);
+BENCHMARK(BM_Engine_ExecuteUpdate)->Apply(Configure);
+BENCHMARK(BM_Engine_ExecuteDeleteNothing)->Apply(Configure);
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 //                                             the ratio, then the kit's own phases
 //   imagekit_bench heif FILE.heic RUNS        HEIF decoding in this process and in the
 //                                             child process of a decode with a time limit
+//   imagekit_bench table FILE RUNS            the kit beside libvips' vipsthumbnail (256-colour
+//                                             palette), ImageMagick with a size hint and, for a
+//                                             HEIF file, libheif's heif-convert, as table rows
 #include "codecs.h"
 #include "handheld_bitmap.h"
 #include "transform.h"
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +106,8 @@ Run measure(const std::vector<std::string>& argv) {
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        // What a tool tells about its work is not part of the table.
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, STDOUT_FILENO);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -181,6 +187,64 @@ int compare(const char* in, int runs) {
     return 0;
 }
 
+bool is_heif(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return ext == ".heic" || ext == ".HEIC" || ext == ".heif" || ext == ".HEIF";
+}
+
+void row(const std::string& what, const Summary& ours, const std::string& tool, const Summary& theirs) {
+    std::printf("| %s | %.0f ms, %.0f MiB | %s: %.0f ms, %.0f MiB | %.2fx time, %.2fx memory |\n", what.c_str(),
+                ours.median_ms, ours.peak_mib, tool.c_str(), theirs.median_ms, theirs.peak_mib,
+                ours.median_ms / theirs.median_ms, ours.peak_mib / theirs.peak_mib);
+}
+
+// The kit turning the photo into the handheld bitmap, beside the tools a person would use
+// for the same: each a separate process, RUNS times after one uncounted run, medians of the
+// wall time and the highest peak resident memory (the kit's HEIF decoding child included).
+int table(const char* in, int runs) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const bool heif_file = is_heif(in);
+    const std::string ours_out = dir + "/imagekit_bench_kit.bmp";
+    const Summary ours = repeat({self, "convert", in, ours_out}, runs);
+    std::filesystem::remove(ours_out);
+    std::vector<std::pair<std::string, Summary>> theirs;
+    if (heif_file) {
+        const std::string out = dir + "/imagekit_bench_heif.jpg";
+        theirs.emplace_back("libheif heif-convert (to a full-size JPEG)",
+                            repeat({"/usr/bin/heif-convert", in, out}, runs));
+        std::filesystem::remove(out);
+    }
+    const std::string vips_out = dir + "/imagekit_bench_vips.png";
+    theirs.emplace_back("libvips vipsthumbnail, 256-colour palette",
+                        repeat({"/usr/bin/vipsthumbnail", in, "-s", "160x160", "-o", vips_out + "[palette,bitdepth=8]"},
+                               runs));
+    std::filesystem::remove(vips_out);
+    if (!heif_file) {
+        const std::string im_out = dir + "/imagekit_bench_im.bmp";
+        theirs.emplace_back("ImageMagick convert with a size hint",
+                            repeat({kImageMagick, "-define", "jpeg:size=320x320", in, "-resize", "160x160", "-dither",
+                                    "FloydSteinberg", "-colors", "256", "-type", "Palette", "BMP3:" + im_out},
+                                   runs));
+        std::filesystem::remove(im_out);
+    }
+    // The size only now: a process started while this one held the decoded photo would
+    // count that memory as its own (a forked child starts with its parent's pages).
+    double megapixels = 0;
+    {
+        const auto picture = imagekit::load(in);
+        if (!picture) {
+            std::fprintf(stderr, "%s: %s\n", in, picture.error().message.c_str());
+            return 1;
+        }
+        megapixels = picture->width() * static_cast<double>(picture->height()) / 1e6;
+    }
+    const std::string what = std::to_string(static_cast<int>(std::lround(megapixels))) + "-megapixel " +
+                             (heif_file ? "HEIC" : "JPEG") + " to the handheld bitmap";
+    for (const auto& [tool, summary] : theirs) row(what, ours, tool, summary);
+    return 0;
+}
+
 // What decoding a HEIF picture in a child process (the default, bounded in time) costs
 // next to decoding it in this process.
 int heif(const char* in, int runs) {
@@ -215,10 +279,11 @@ int main(int argc, char** argv) {
     if (mode == "generate" && argc == 5) return generate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "convert" && argc == 4) return convert(argv[2], argv[3]);
     if (mode == "heif" && (argc == 3 || argc == 4)) return heif(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
+    if (mode == "table" && (argc == 3 || argc == 4)) return table(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     if (mode == "compare" && (argc == 3 || argc == 4)) return compare(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     std::fprintf(stderr,
                  "usage: %s generate FILE.jpg [W H] | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS] | "
-                 "heif FILE.heic [RUNS]\n",
+                 "heif FILE.heic [RUNS] | table FILE [RUNS]\n",
                  argv[0]);
     return 2;
 }

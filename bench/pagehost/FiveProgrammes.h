@@ -3,9 +3,11 @@
 // the programme planned and performed in the three workout logs, and every
 // day of the meal log with six meals and six supplements of three items;
 // and their measurement histories.
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "codecs.h"
 #include "data/DbSession.h"
 #include "data/ProgrammeCalendar.h"
 #include "pagehost/PageHelpers.h"
@@ -112,6 +114,15 @@ inline void FillFiveMeasurementHistories() {
         }
         return true;
     });
+}
+
+// Twelve-megapixel photos, as a phone takes them, for every physical
+// measurement of one user.
+inline void WriteMeasurementPhotos(const std::filesystem::path& images, int photoUser) {
+    vexlo::DbSession db;
+    static const auto photo = imagekit::Image::create(4000, 3000, 24);
+    for (const auto& row : db.Query("SELECT ID FROM MeasurementDB WHERE UserID = ?", {std::int64_t{photoUser}}))
+        (void)imagekit::save_jpeg(*photo, images / (row.Text("ID") + "0.jpg"));
 }
 
 }  // namespace

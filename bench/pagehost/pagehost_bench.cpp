@@ -1,12 +1,24 @@
 // Times the page host: from a navigation to the start page until its page
 // load has been handled (median of many), from starting the program to the
 // start page being shown (median of several starts), and the page switch to
-// each page served by a controller with five users' full programmes in the
+// every page served by a controller with five users' full programmes in the
 // database, beside the floor: the same page's finished document served as a
 // static page without its controller. Runs itself on a virtual display when
 // there is none. The shown user's measurements carry 12-megapixel photos, as
-// a phone takes them; the photo album's first visit, which decodes them, is
-// printed beside its median.
+// a phone takes them.
+//
+// A page switch runs from the navigation until the page's last readiness
+// change has been handled and the filled page has been laid out (a layout
+// query answered after every write the controller queued). Each page's
+// first visit in the process is printed beside the median of its later
+// visits; the floor is the median of the static copy's visits.
+//
+//   pagehost_bench [--rows] [--rounds K] [--runs N] [PAGE...]
+//     --rows       only the page switches, as table rows
+//     --rounds K   the page switches in K fresh processes, one after the
+//                  other; the first visit is the median of their first visits
+//     --runs N     repeat visits of each page and of its static copy (30)
+//     PAGE...      only these pages (CHART_REPORT.HTM ...)
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,28 +28,28 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include <fstream>
-#include <regex>
-
-#include "codecs.h"
+#include "ControllerPages.h"
+#include "FiveProgrammes.h"
 #include "data/DataSource.h"
 #include "data/DbSession.h"
 #include "data/ProcessState.h"
-#include "data/ProgrammeCalendar.h"
-#include "platform/MessageBox.h"
-#include "shell/PageControllers.h"
 #include "data/QuenbyDB.h"
-#include "pagehost/PageHelpers.h"
 #include "pagehost/ExSetupView.h"
+#include "pagehost/PageHelpers.h"
 #include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "shell/PageControllers.h"
 #include "shell/WorkingFolder.h"
 #include "support/VirtualDisplay.h"
-#include "FiveProgrammes.h"
 
 #include "BenchWorkspace.h"
 
@@ -91,14 +103,6 @@ double StartToStartPageMs(const std::string& program, int runs) {
     return Median(times);
 }
 
-// Twelve-megapixel photos for every physical measurement of one user.
-void WriteFivePhotos(const fs::path& images, int photoUser) {
-    vexlo::DbSession db;
-    static const auto photo = imagekit::Image::create(4000, 3000, 24);
-    for (const auto& row : db.Query("SELECT ID FROM MeasurementDB WHERE UserID = ?", {std::int64_t{photoUser}}))
-        (void)imagekit::save_jpeg(*photo, images / (row.Text("ID") + "0.jpg"));
-}
-
 // The finished document of a page as a static page: parse-time scripts
 // (whose work is in the document already) are left out and the form id is
 // one no controller serves.
@@ -110,58 +114,36 @@ std::string StaticCopy(std::string html, const std::string& formId) {
 }
 
 struct PageSwitch {
-    const char* page;
-    const char* formId;
-    double controllerMs = 0;
-    double floorMs = 0;
-    double firstMs = 0;  // the first switch of all
+    std::string page;
+    double firstMs = 0;   // the first visit of the page in the process
+    double repeatMs = 0;  // the median of the later visits
+    double floorMs = 0;   // the median of the static copy's visits
 };
 
-// From the start page to the page until its last readiness change has
-// been handled (two: "interactive" and "complete").
-double SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs, double* first = nullptr) {
+// From the start page to the page until its last readiness change has been
+// handled (two: "interactive" and "complete") and the filled page is laid
+// out; `runs` visits after the first.
+std::vector<double> SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i <= runs; ++i) {
         view.LoadFromResource("START.HTM");
         view.WaitUntilIdle(30000);
         const long before = view.ReadinessChangesHandled();
         const auto t0 = Clock::now();
         view.LoadFromResource(page);
         while (view.ReadinessChangesHandled() < before + 2) g_main_context_iteration(nullptr, TRUE);
+        (void)view.Document().EvaluateString("String(document.documentElement.getBoundingClientRect().height)");
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         view.WaitUntilIdle(30000);
     }
-    if (first && !times.empty()) *first = times.front();
-    return Median(times);
+    return times;
 }
 
 // Pages named in `only` (all when it is empty).
 std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std::vector<std::string>& only) {
-    std::vector<PageSwitch> pages = {
-        {"DAILYEXEC1.HTM", "DailyExec1Sheet"},
-        {"DAILYEXEC2.HTM", "DailyExec2Sheet"},
-        {"DAILYAERO.HTM", "DailyAeroSheet"},
-        {"DAILYMEAL.HTM", "DailyMealSheet"},
-        {"MEASUREMENTS.HTM", "MeasurementSheet"},
-        {"OPTMEASUREMENTS.HTM", "IrrMeasurementSheet"},
-        {"SLEEP.HTM", "SleepSheet"},
-        {"ULREPORT.HTM", "UpperBodyReport"},
-        {"LOREPORT.HTM", "LowerBodyReport"},
-        {"AREPORT.HTM", "AerobicsReport"},
-        {"MEALREPORT.HTM", "DailyMealReport"},
-        {"CHART_REPORT.HTM", "ChartReport"},
-        {"VITAL_CHART_REPORT.HTM", "VitalChartReport"},
-        {"SLEEP_CHART_REPORT.HTM", "SleepChartReport"},
-        {"MEASUREMENT_REPORT.HTM", "DailyMeasReport"},
-        {"VITAL_MEASUREMENT_REPORT.HTM", "VitalMeasReport"},
-        {"SLEEP_MEASUREMENT_REPORT.HTM", "SleepMeasReport"},
-        {"IMAGE_REPORT.HTM", "ImageReport"},
-    };
-    if (!only.empty())
-        std::erase_if(pages, [&](const PageSwitch& p) { return std::find(only.begin(), only.end(), p.page) == only.end(); });
     FillFiveProgrammes();
     FillFiveMeasurementHistories();
-    WriteFivePhotos(vexlo::CQuenbyDB::WorkingFolder() / "images", 3);
+    WriteMeasurementPhotos(vexlo::CQuenbyDB::WorkingFolder() / "images", 3);
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
@@ -175,11 +157,18 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std
     gtk_container_add(GTK_CONTAINER(window), view->Widget());
     gtk_widget_show_all(GTK_WIDGET(window));
     vexlo::CExSetupView::SetExtraPageFolder(folder);
-    for (PageSwitch& p : pages) {
-        p.controllerMs = SwitchMs(*view, p.page, runs, &p.firstMs);
+    std::vector<PageSwitch> pages;
+    for (const ControllerPage& p : kControllerPages) {
+        if (!only.empty() && std::find(only.begin(), only.end(), p.page) == only.end()) continue;
+        PageSwitch s{p.page};
+        std::vector<double> visits = SwitchMs(*view, p.page, runs);
+        s.firstMs = visits.front();
+        s.repeatMs = Median({visits.begin() + 1, visits.end()});
         const auto html = view->Document().EvaluateString("document.documentElement.outerHTML");
         std::ofstream(folder / "FLOOR.HTM") << StaticCopy(html.value_or(""), p.formId);
-        p.floorMs = SwitchMs(*view, "FLOOR.HTM", runs);
+        visits = SwitchMs(*view, "FLOOR.HTM", runs);
+        s.floorMs = Median({visits.begin() + 1, visits.end()});
+        pages.push_back(s);
     }
     view->LoadFromResource("START.HTM");
     view->WaitUntilIdle(30000);
@@ -189,6 +178,55 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std
     return pages;
 }
 
+std::vector<PageSwitch> RunHere(int runs, const std::vector<std::string>& only) {
+    const fs::path root = PrepareBenchWorkspace("vexlo-bench");
+    gtk_init(nullptr, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    vexlo::CQuenbyDB::PrepareProcess();
+    fs::create_directories(root / "floor");
+    auto pages = PageSwitches(root / "floor", runs, only);
+    fs::current_path("/");
+    fs::remove_all(root);
+    return pages;
+}
+
+// Runs this program `rounds` times with --raw and takes the medians of
+// what the runs printed.
+std::vector<PageSwitch> RunInRounds(const char* self, int rounds, int runs, const std::vector<std::string>& only) {
+    std::map<std::string, std::vector<double>> first, repeat, floor;
+    std::vector<std::string> order;
+    for (int r = 0; r < rounds; ++r) {
+        std::string command = std::string("'") + self + "' --raw --runs " + std::to_string(runs);
+        for (const auto& page : only) command += " '" + page + "'";
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) break;
+        char page[128];
+        double f = 0, rep = 0, fl = 0;
+        char line[512];
+        while (std::fgets(line, sizeof line, out))
+            if (std::sscanf(line, "switch %127s %lf %lf %lf", page, &f, &rep, &fl) == 4) {
+                if (!first.count(page)) order.push_back(page);
+                first[page].push_back(f);
+                repeat[page].push_back(rep);
+                floor[page].push_back(fl);
+            }
+        if (pclose(out) != 0) std::fprintf(stderr, "round %d of the page switches failed\n", r + 1);
+    }
+    std::vector<PageSwitch> pages;
+    for (const auto& page : order) pages.push_back({page, Median(first[page]), Median(repeat[page]), Median(floor[page])});
+    return pages;
+}
+
+void PrintRows(const std::vector<PageSwitch>& pages) {
+    for (const auto& p : pages) {
+        const std::string name = p.page.substr(0, p.page.find('.'));
+        std::printf("| %s page switch, first / repeat visit | %.0f / %.0f ms | the same page static: %.0f ms | "
+                    "%.1fx / %.2fx |\n",
+                    name.c_str(), p.firstMs, p.repeatMs, p.floorMs, p.floorMs > 0 ? p.firstMs / p.floorMs : 0.0,
+                    p.floorMs > 0 ? p.repeatMs / p.floorMs : 0.0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,23 +234,39 @@ int main(int argc, char** argv) {
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_BENCH_NESTED");
         return 2;
     }
-    const fs::path root = PrepareBenchWorkspace("vexlo-bench");
-
-    gtk_init(nullptr, nullptr);
-    std::setlocale(LC_NUMERIC, "C");
-    vexlo::CQuenbyDB::PrepareProcess();
-    const double navigation = NavigationToPageLoadMs(50);
-    const double start = StartToStartPageMs(VEXLO_PROGRAM_PATH, 7);
-    std::printf("navigation to the end of the start page's load: median %.1f ms (goal < 50 ms)\n", navigation);
-    std::printf("program start to the start page shown:         median %.0f ms (goal < 1500 ms)\n", start);
-    fs::create_directories(root / "floor");
-    std::printf("page switch from the start page, five users' full programmes (goal < 50 ms):\n");
-    std::printf("  %-30s %12s %12s %7s %12s\n", "page", "controller", "floor", "ratio", "first");
-    // Page names on the command line time only those pages (CHART_REPORT.HTM ...).
-    const std::vector<std::string> only(argv + 1, argv + argc);
-    for (const auto& p : PageSwitches(root / "floor", 30, only))
-        std::printf("  %-30s %9.1f ms %9.1f ms %6.2fx %9.1f ms\n", p.page, p.controllerMs, p.floorMs,
-                    p.floorMs > 0 ? p.controllerMs / p.floorMs : 0.0, p.firstMs);
-    fs::remove_all(root);
+    bool rowsOnly = false, raw = false;
+    int rounds = 1, runs = 30;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rows")) rowsOnly = true;
+        else if (!std::strcmp(argv[i], "--raw")) raw = true;
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "usage: %s [--rows] [--rounds K] [--runs N] [PAGE...]\n", argv[0]);
+            return 2;
+        } else only.emplace_back(argv[i]);
+    }
+    if (raw) {
+        for (const auto& p : RunHere(runs, only))
+            std::printf("switch %s %.2f %.2f %.2f\n", p.page.c_str(), p.firstMs, p.repeatMs, p.floorMs);
+        return 0;
+    }
+    if (!rowsOnly) {
+        const fs::path root = PrepareBenchWorkspace("vexlo-bench-start");
+        gtk_init(nullptr, nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        vexlo::CQuenbyDB::PrepareProcess();
+        const double navigation = NavigationToPageLoadMs(50);
+        const double start = StartToStartPageMs(VEXLO_PROGRAM_PATH, 7);
+        fs::current_path("/");
+        fs::remove_all(root);
+        std::printf("navigation to the end of the start page's load: median %.1f ms\n", navigation);
+        std::printf("program start to the start page shown:         median %.0f ms\n", start);
+        std::printf("page switch from the start page to the filled page laid out, five users' full programmes:\n");
+        std::printf("| What | Vexlo | Reference | Ratio |\n|---|---|---|---|\n");
+    }
+    // In fresh processes, so that every first visit is one.
+    PrintRows(RunInRounds(fs::read_symlink("/proc/self/exe").c_str(), rounds, runs, only));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "PageDialogs.h"
 #include "PageControllers.h"
 #include "Splash.h"
+#include "StartupTimes.h"
 #include "TipDialog.h"
 #include "WorkingFolder.h"
 #include "data/DataSource.h"
@@ -102,6 +103,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     }
 
     gtk_init(nullptr, nullptr);
+    ReportStartupTimesWhenAsked();
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
     // A screenshot run ends at once: it leaves no HotSync manager behind.

@@ -1,0 +1,12 @@
+#pragma once
+// Start-up timestamps for the start-up benchmark, printed only when the
+// environment variable VEXLO_STARTUP_TIMES is 1: one line on standard error
+// when the first window is mapped, one when the start page has finished
+// loading, each with the monotonic clock in microseconds
+// ("vexlo-startup: window-mapped 123456789").
+namespace vexlo::shell {
+
+// Call once, after gtk_init; does nothing unless asked for.
+void ReportStartupTimesWhenAsked();
+
+}  // namespace vexlo::shell
