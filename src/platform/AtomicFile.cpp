@@ -18,6 +18,11 @@ namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+WriteRefusalHook& RefusalHook() {
+    static WriteRefusalHook hook;
+    return hook;
+}
+
 // A name for the temporary of `target` that no other write uses: the prefix,
 // the target's name (cut so the whole stays a valid name) and a number.
 fs::path TemporaryNameFor(const fs::path& target, unsigned attempt) {
@@ -55,6 +60,12 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     if (target_.filename().empty()) {
         error_ = "no file name in " + target_.string();
         return;
+    }
+    if (RefusalHook()) {
+        if (const int refused = RefusalHook()(target_.parent_path())) {
+            Fail("cannot create a file in " + target_.parent_path().string(), refused);
+            return;
+        }
     }
     // The mode of the file being replaced, else 0666 less the umask.
     struct stat old {};
@@ -128,6 +139,8 @@ void AtomicFile::Abandon() {
     }
     if (error_.empty() && !committed_) error_ = "the new " + target_.string() + " was abandoned";
 }
+
+void SetWriteRefusalHook(WriteRefusalHook hook) { RefusalHook() = std::move(hook); }
 
 bool WriteFileAtomically(const fs::path& target, std::span<const std::uint8_t> bytes, std::string* error) {
     AtomicFile file(target);

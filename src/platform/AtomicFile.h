@@ -8,6 +8,7 @@
 // ended is removed by RemoveLeftoverTemporaries (at start-up).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem
 
 // Flushes a folder's entries (a rename or a removal in it) to the disk.
 bool SyncFolder(const std::filesystem::path& folder);
+
+// For tests: a hook asked for the folder of every replacement before it
+// starts; a non-zero error number refuses the replacement as a full disk
+// (ENOSPC) or a read-only folder (EROFS) would. An empty hook allows all.
+using WriteRefusalHook = std::function<int(const std::filesystem::path& folder)>;
+void SetWriteRefusalHook(WriteRefusalHook hook);
 
 // Removes the temporaries of writes that never ended from a folder (not its
 // sub-folders): regular files whose names begin with kTemporaryPrefix. Links
