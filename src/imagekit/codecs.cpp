@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
+
 namespace imagekit {
 
 std::optional<Format> format_from_extension(const std::filesystem::path& path) {
@@ -68,11 +70,10 @@ Result<Image> load(const std::filesystem::path& path, const DecodeOptions& optio
 }
 
 Status write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Error{ErrorCode::WriteFailed, "cannot create " + path.string()};
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return Error{ErrorCode::WriteFailed, "cannot write " + path.string()};
+    // Written beside the file and renamed into place: the previous file stays
+    // whole until the new one is.
+    std::string error;
+    if (!vexlo::platform::WriteFileAtomically(path, bytes, &error)) return Error{ErrorCode::WriteFailed, error};
     return {};
 }
 

@@ -71,7 +71,9 @@ Status save_jpeg(const Image& image, const std::filesystem::path& path,
 Result<std::vector<std::uint8_t>> encode_bmp(const Image& image);
 Status save_bmp(const Image& image, const std::filesystem::path& path);
 
-// Writes bytes to a file, replacing it.
+// Writes bytes to a file, replacing it: written under a temporary name in the
+// same folder, flushed and renamed into place, so the previous file stays
+// whole until the new one is complete.
 Status write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace imagekit

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
+
 #if !defined(VEXLO_DELIVERY_DIR) || !defined(VEXLO_BUILD_DIR) || !defined(VEXLO_DELIVERY_FROM_PROGRAM)
 #error "the build gives the delivery folders"
 #endif
@@ -57,6 +59,10 @@ PrepareResult PrepareWorkingFolder(const fs::path& workingFolder, const fs::path
             return result;
         }
     }
+    // Replacements a crash or a kill cut short: the files they were to
+    // replace are whole, their temporaries are not.
+    for (const fs::path& folder : {workingFolder, workingFolder / "res", workingFolder / "images"})
+        platform::RemoveLeftoverTemporaries(folder);
     if (!fs::is_directory(deliveryFolder, ec)) {
         result.error = "The delivered files are missing: " + deliveryFolder.string();
         return result;

@@ -26,7 +26,8 @@ struct PrepareResult {
     std::string error;                          // what failed, for the user
 };
 
-// Copies every delivered file that the working folder lacks.
+// Copies every delivered file that the working folder lacks, and removes the
+// temporaries of replacements that never ended (platform/AtomicFile.h).
 PrepareResult PrepareWorkingFolder(const std::filesystem::path& workingFolder,
                                    const std::filesystem::path& deliveryFolder);
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <cerrno>
 #include <deque>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "platform/Sound.h"
 #include "platform/Registry.h"
 #include "platform/WindowChannel.h"
+#include "platform/AtomicFile.h"
 #include "shell/ExSetupApp.h"
 #include "shell/MainFrame.h"
 #include "shell/WorkingFolder.h"
@@ -220,6 +222,7 @@ private:
     void ExpectViewer(const Step&);
     void ExpectFileSize(const Step&);
     void CopyFile(const Step&);
+    void RefuseWrites(const Step&);
     fs::path FromScenarioFolder(const std::string& path) const {
         return fs::path(path).is_absolute() ? fs::path(path) : scenarioFolder_ / path;
     }
@@ -334,6 +337,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"expect-viewer", &Scenario::ExpectViewer},
         {"expect-file-size", &Scenario::ExpectFileSize},
         {"copy-file", &Scenario::CopyFile},
+        {"refuse-writes", &Scenario::RefuseWrites},
         {"close-window", &Scenario::CloseWindow},
         {"expect-window", &Scenario::ExpectWindow},
         {"tray", &Scenario::Tray},
@@ -899,6 +903,24 @@ void Scenario::ExpectFileSize(const Step& s) {
     if (std::to_string(width) != s.args[1] || std::to_string(height) != s.args[2])
         Fail("expected " + s.args[0] + " to be " + s.args[1] + " x " + s.args[2] + ", saw " + std::to_string(width) +
              " x " + std::to_string(height));
+}
+
+// Every file the program replaces in this folder of the working folder is
+// refused from now on, as on a full disk ("No space left on device"), also
+// when the scenario runs as root; "off" allows them again.
+void Scenario::RefuseWrites(const Step& s) {
+    Require(s, 1);
+    if (s.args[0] == "off") {
+        platform::SetWriteRefusalHook({});
+        return;
+    }
+    std::error_code ec;
+    const fs::path refused = fs::weakly_canonical(work_ / s.args[0], ec);
+    if (ec) Fail("no folder " + s.args[0]);
+    platform::SetWriteRefusalHook([refused](const fs::path& folder) {
+        std::error_code e;
+        return fs::weakly_canonical(folder, e) == refused ? ENOSPC : 0;
+    });
 }
 
 void Scenario::CopyFile(const Step& s) {

@@ -47,6 +47,27 @@ TEST(WorkingFolder, FirstRunCopiesTheDeliveryAndLaterRunsKeepTheUsersFiles) {
     fs::remove_all(root);
 }
 
+// A photo replaced when the program was killed: the photo is whole, the
+// half-written new one under its temporary name is removed at the next start.
+TEST(WorkingFolder, StartRemovesTheTemporariesOfCutShortReplacements) {
+    char pattern[] = "/tmp/vexlo-wf-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path delivery = root / "delivery", work = root / "work";
+    fs::create_directories(delivery / "images");
+    fs::create_directories(work / "images");
+    fs::create_directories(work / "res");
+    std::ofstream(work / "images" / "20.jpg") << "the stored photo";
+    const std::vector<fs::path> leftovers = {work / "images" / ".vexlo-part.20.jpg.41.0.1f",
+                                             work / ".vexlo-part.bmTemp.41.1.2", work / "res" / ".vexlo-part.x.41.2.3"};
+    for (const auto& leftover : leftovers) std::ofstream(leftover) << "half";
+
+    auto prepared = PrepareWorkingFolder(work, delivery);
+    ASSERT_TRUE(prepared.ok) << prepared.error;
+    for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    EXPECT_EQ(Read(work / "images" / "20.jpg"), "the stored photo");
+    fs::remove_all(root);
+}
+
 TEST(WorkingFolder, DeliveredFilesAreFoundFromTheProgramsPlace) {
     char pattern[] = "/tmp/vexlo-wf-XXXXXX";
     const fs::path root = mkdtemp(pattern);

@@ -28,6 +28,13 @@ void CDatedSheet::OpenList() {
 
 void CDatedSheet::OnPageLoad(PageDocument*, PageDocument* doc) {
     platform::SetMainWindowTitle(title_);
+    // Every readiness change of the page ("interactive", then "complete")
+    // arrives here; the page is filled at the first only, so nothing typed
+    // meanwhile is replaced. Leaving the page (or a third change: a page left
+    // without notice) starts over.
+    if (pageLoaded_ && ++readinessSinceLoad_ < 2) return;
+    pageLoaded_ = true;
+    readinessSinceLoad_ = 0;
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     userId_ = CurrentUserID;
     OpenList();
@@ -125,6 +132,7 @@ bool CDatedSheet::SaveBeforeLeaving(PageDocument& doc) {
 }
 
 void CDatedSheet::OnBeforeUnload(PageElement*, PageDocument* doc, int) {
+    pageLoaded_ = false;
     if (doc) SaveBeforeLeaving(*doc);
 }
 
@@ -133,15 +141,37 @@ void CDatedSheet::OnAdd(PageElement*, PageDocument* doc) {
     PrepareNew(*doc);
 }
 
+int CDatedSheet::ShownNumber() const {
+    // A new reading shows N + 1 of N + 1 until it is saved.
+    return IsNewRecord() ? GetCount() + 1 : GetPosition();
+}
+
+int CDatedSheet::CurrentId() {
+    if (IsNewRecord()) return 0;
+    const auto row = FetchRow(GetPosition());
+    return row ? static_cast<int>(row->Int("ID").value_or(0)) : 0;
+}
+
 bool CDatedSheet::Reshow(PageDocument& doc) {
-    const int shown = GetPosition();
+    // The reading shown stays shown, found by its id (a synchronisation may
+    // have added or removed others); when it is gone, the same position.
+    // A new reading gives way to the last stored one.
+    const int shownId = CurrentId();
+    const int shown = IsNewRecord() ? GetCount() : GetPosition();
     OpenList();
     if (GetCount() == 0) {
         PrepareNew(doc);
         return false;
     }
     newReading_ = false;
-    tracking::GoTo(*this, shown >= 1 && shown <= GetCount() ? shown : GetCount());
+    int position = shown;
+    if (shownId != 0 && Session()
+                                .Count("Select count(*) from " + TableName() + " where UserID = ? and ID = ?",
+                                       {std::int64_t{userId_}, std::int64_t{shownId}})
+                                .value_or(0) == 1)
+        position = tracking::PositionOfId(
+            *this, "Select count(*) from " + TableName() + " where UserID = ? and ID <= ?", userId_, shownId);
+    tracking::GoTo(*this, position >= 1 && position <= GetCount() ? position : GetCount());
     ShowRecord(&doc);
     return true;
 }
@@ -156,7 +186,7 @@ void CDatedSheet::OnCancel(PageElement*, PageDocument* doc) {
 void CDatedSheet::OnSelectChange(PageElement* element, PageDocument* doc) {
     if (!element || !doc) return;
     const auto choice = tracking::TakeSheetChoice(
-        *doc, element->Name(), GetPosition(), userId_, [&] { return Save(*doc); }, [] {});
+        *doc, element->Name(), ShownNumber(), userId_, [&] { return Save(*doc); }, [] {});
     if (!choice) return;
     if (choice->numberChange) {
         newReading_ = false;

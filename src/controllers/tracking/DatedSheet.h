@@ -50,11 +50,18 @@ private:
     // when it still exists; false when nothing can be shown.
     bool Reshow(PageDocument& doc);
     bool SaveBeforeLeaving(PageDocument& doc);
+    // The number the page shows: the position, or N + 1 for a new reading.
+    int ShownNumber() const;
+    // The ID of the stored row shown; 0 for a new reading.
+    int CurrentId();
 
     std::string title_;
     std::string noun_;
     int userId_ = 0;
     bool newReading_ = false;
+    // Every readiness change of a page reaches OnPageLoad; the page is filled once.
+    bool pageLoaded_ = false;
+    int readinessSinceLoad_ = 0;
 };
 
 }  // namespace vexlo

@@ -15,6 +15,7 @@
 #include "data/RecordConventions.h"
 #include "handheld_bitmap.h"
 #include "pagehost/PageDocument.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -32,10 +33,14 @@ constexpr const char* kBackupName = "tmpBkImg.jpg";
 // Measurement ids whose photo file could not be deleted yet.
 constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
 
-bool CopyReplacing(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+// What the system said about a failed write ("No space left on device"),
+// without the file names the message starts with.
+std::string Reason(const std::string& message) {
+    const auto colon = message.rfind(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
 }
+
+std::string NotWritten(const std::string& message) { return "its photo could not be written (" + Reason(message) + ")"; }
 
 void RemoveQuietly(const fs::path& file) {
     std::error_code ec;
@@ -90,77 +95,126 @@ bool CMeasureImage::Load(const fs::path& file) {
     return true;
 }
 
-bool CMeasureImage::Store(CQuenbyDB& db, int id, int slot) {
-    if (!loaded_) return false;
+bool PhotoStore::Prepare() {
+    problem_.clear();
+    if (!image_.Loaded()) {
+        problem_ = "its photo could not be converted (no picture was chosen)";
+        return false;
+    }
+    auto jpeg = imagekit::encode_jpeg(image_.Picture());
+    if (!jpeg) {
+        problem_ = "its photo could not be converted (" + jpeg.error().message + ")";
+        return false;
+    }
+    jpeg_ = std::move(*jpeg);
+    auto bitmap = imagekit::make_handheld_bitmap(image_.Picture(), CQuenbyDB::WorkingFolder() / "bmTemp");
+    if (!bitmap) {
+        if (bitmap.error().code == imagekit::ErrorCode::TooLarge) {
+            platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
+        } else if (bitmap.error().code == imagekit::ErrorCode::WriteFailed) {
+            problem_ = NotWritten(bitmap.error().message);
+        } else {
+            problem_ = "its photo could not be converted (" + bitmap.error().message + ")";
+        }
+        return false;
+    }
+    bitmap_ = std::move(*bitmap);
+    return true;
+}
+
+bool PhotoStore::Write(CQuenbyDB& db, int id) {
+    problem_.clear();
+    if (!bitmap_ || jpeg_.empty()) {
+        problem_ = "its photo could not be converted (no picture was chosen)";
+        return false;
+    }
+    id_ = id;
     const fs::path images = photos::ImagesFolder();
-    const fs::path file = images / photos::PhotoFileName(id, slot);
+    const fs::path file = images / photos::PhotoFileName(id, slot_);
     const fs::path backup = images / kBackupName;
 
-    // The photo as it is now, so that a failed store can put it back. When
-    // it cannot be kept, the photo is not touched.
-    RemoveQuietly(backup);
+    // The photo as it is now, so that a store the database does not keep can
+    // put it back (and a synchronised photo's first change can keep it).
     std::error_code ec;
-    const bool hadPhoto = fs::exists(file, ec);
-    if (hadPhoto && !CopyReplacing(file, backup)) return false;
-    auto putBack = [&] {
-        RemoveQuietly(file);
-        if (hadPhoto) CopyReplacing(backup, file);
-    };
+    hadPhoto_ = fs::is_regular_file(file, ec);
+    std::string error;
+    if (!hadPhoto_) {
+        RemoveQuietly(backup);
+    } else if (!platform::CopyFileAtomically(file, backup, &error)) {
+        problem_ = NotWritten(error);
+        return false;
+    }
+    // The new photo, whole, beside the old one; renamed into place last.
+    platform::AtomicFile photo(file);
+    if (!photo.Write(jpeg_) || !photo.Finish()) {
+        problem_ = NotWritten(photo.Error());
+        return false;
+    }
 
-    if (!imagekit::save_jpeg(picture_, file)) {
-        putBack();
-        return false;
-    }
-    auto bitmap = imagekit::make_handheld_bitmap(picture_, CQuenbyDB::WorkingFolder() / "bmTemp");
-    if (!bitmap) {
-        if (bitmap.error().code == imagekit::ErrorCode::TooLarge)
-            platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
-        putBack();
-        return false;
-    }
+    const imagekit::HandheldBitmap& bitmap = *bitmap_;
     // The rows as the bitmap file keeps them: bottom row first.
     Blob bits;
-    bits.reserve(bitmap->bits.size());
-    const size_t rowBytes = static_cast<size_t>(bitmap->width_bytes);
-    for (int y = bitmap->height - 1; y >= 0; --y) {
-        const auto* row = bitmap->bits.data() + static_cast<size_t>(y) * rowBytes;
+    bits.reserve(bitmap.bits.size());
+    const size_t rowBytes = static_cast<size_t>(bitmap.width_bytes);
+    for (int y = bitmap.height - 1; y >= 0; --y) {
+        const auto* row = bitmap.bits.data() + static_cast<size_t>(y) * rowBytes;
         bits.insert(bits.end(), row, row + rowBytes);
     }
-    std::string palette = bitmap->palette;
+    std::string palette = bitmap.palette;
     palette.push_back('\0');  // kept with its terminating zero byte
-    const std::int64_t bitsSize = bitmap->bits_size();
+    const std::int64_t bitsSize = bitmap.bits_size();
 
-    const std::int64_t key = id, type = slot;
+    const std::int64_t key = id, type = slot_;
     const auto stored = db.Session().Query("select Attribute from MeasBitmapDB where id = ? and type = ?", {key, type});
     bool written = false;
-    bool nowUpdated = false;
+    nowUpdated_ = false;
     if (!stored.empty()) {
         const char attribute = ReadAttribute(stored.front().At(0)) == SyncAttribute::New ? 'N' : 'U';
-        nowUpdated = attribute == 'U';
+        nowUpdated_ = attribute == 'U';
         written = db.Execute(
             "Update MeasBitmapDB set Height = ?, Width = ?, WidthBytes = ?, Planes = ?, BitsPixel = ?, Bits = ?, "
             "Palette = ?, Attribute = ?, BitsSize = ? where ID = ? and Type = ?",
-            {std::int64_t{bitmap->height}, std::int64_t{bitmap->width}, std::int64_t{bitmap->width_bytes},
-             std::int64_t{bitmap->planes}, std::int64_t{bitmap->bits_per_pixel}, bits, palette,
+            {std::int64_t{bitmap.height}, std::int64_t{bitmap.width}, std::int64_t{bitmap.width_bytes},
+             std::int64_t{bitmap.planes}, std::int64_t{bitmap.bits_per_pixel}, bits, palette,
              std::string(1, attribute), bitsSize, key, type});
     } else {
         written = db.Execute(
             "Insert into MeasBitmapDB (ID, Type, Height, Width, WidthBytes, Planes, BitsPixel, Bits, Palette, "
             "HandheldUID, Attribute, BitsSize) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'N', ?)",
-            {key, type, std::int64_t{bitmap->height}, std::int64_t{bitmap->width}, std::int64_t{bitmap->width_bytes},
-             std::int64_t{bitmap->planes}, std::int64_t{bitmap->bits_per_pixel}, bits, palette, bitsSize});
+            {key, type, std::int64_t{bitmap.height}, std::int64_t{bitmap.width}, std::int64_t{bitmap.width_bytes},
+             std::int64_t{bitmap.planes}, std::int64_t{bitmap.bits_per_pixel}, bits, palette, bitsSize});
     }
     if (!written) {
-        putBack();
+        problem_ = "the database refused the change";
         return false;
     }
-    // The photo as the handheld last had it, kept once.
-    if (nowUpdated && hadPhoto) {
-        const fs::path before = images / ("BeforeMod" + photos::PhotoFileName(id, slot));
-        if (!fs::exists(before, ec)) CopyReplacing(backup, before);
+    if (!photo.Commit()) {
+        problem_ = NotWritten(photo.Error());
+        return false;
     }
-    if (slot == 0) photos::ForgetRememberedDelete(id);
+    replaced_ = true;
     return true;
+}
+
+void PhotoStore::Committed() {
+    const fs::path images = photos::ImagesFolder();
+    // The photo as the handheld last had it, kept once.
+    if (nowUpdated_ && hadPhoto_) {
+        const fs::path before = images / ("BeforeMod" + photos::PhotoFileName(id_, slot_));
+        std::error_code ec;
+        if (!fs::exists(before, ec)) platform::CopyFileAtomically(images / kBackupName, before);
+    }
+    if (slot_ == 0) photos::ForgetRememberedDelete(id_);
+}
+
+void PhotoStore::RolledBack() {
+    if (!replaced_) return;
+    // The rows were not kept: neither is the new file.
+    const fs::path images = photos::ImagesFolder();
+    const fs::path file = images / photos::PhotoFileName(id_, slot_);
+    if (hadPhoto_) platform::CopyFileAtomically(images / kBackupName, file);
+    else RemoveQuietly(file);
+    replaced_ = false;
 }
 
 namespace photos {

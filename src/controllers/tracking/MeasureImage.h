@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/Value.h"
+#include "handheld_bitmap.h"
 #include "image.h"
 
 namespace vexlo {
@@ -25,14 +27,40 @@ public:
     [[nodiscard]] bool Loaded() const { return loaded_; }
     [[nodiscard]] const imagekit::Image& Picture() const { return picture_; }
 
-    // Stores the picture as the photo of (id, slot): the full-size JPEG and
-    // the handheld bitmap row. When anything fails the previous photo file
-    // and row stay as they were. Reports its own failures to the user.
-    bool Store(CQuenbyDB& db, int id, int slot);
-
 private:
     imagekit::Image picture_;
     bool loaded_ = false;
+};
+
+// Storing a chosen picture as the photo of (id, slot) as part of a save: the
+// full-size JPEG "<id><slot>.jpg" and the handheld bitmap row. Prepare
+// converts the picture and writes nothing the pages show; Write runs inside
+// the save's transaction and writes the row, then renames the new file into
+// place (until then the previous photo is untouched, and a kill leaves it
+// whole); after the transaction Committed or RolledBack ends the store (a
+// rolled-back store puts the previous photo file back). A failure sets
+// Problem() to the reason for the user, or leaves it empty when the user was
+// already told ("Image Un Acceptable").
+class PhotoStore {
+public:
+    PhotoStore(const CMeasureImage& image, int slot) : image_(image), slot_(slot) {}
+
+    bool Prepare();
+    bool Write(CQuenbyDB& db, int id);
+    void Committed();
+    void RolledBack();
+    [[nodiscard]] const std::string& Problem() const { return problem_; }
+
+private:
+    const CMeasureImage& image_;
+    int slot_;
+    int id_ = 0;
+    std::vector<std::uint8_t> jpeg_;
+    std::optional<imagekit::HandheldBitmap> bitmap_;
+    bool hadPhoto_ = false;
+    bool replaced_ = false;  // the new file is in place
+    bool nowUpdated_ = false;
+    std::string problem_;
 };
 
 namespace photos {

@@ -10,6 +10,8 @@
 #include "data/RecordConventions.h"
 #include "pagehost/PageDocument.h"
 #include "pagehost/PageHelpers.h"
+#include "platform/AtomicFile.h"
+#include "platform/BusyCursor.h"
 #include "platform/FileDialog.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -26,6 +28,10 @@ using tracking::kUserList;
 constexpr const char* kCountSql = "Select count(*) from MeasurementDB where UserID = ? and ID <= ?";
 
 void ErrorBox(const std::string& text) { platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR); }
+
+std::string NotSavedText(const std::string& problem) {
+    return "The measurement could not be saved: " + problem + ".\nNothing was saved.";
+}
 }  // namespace
 
 const std::array<CMeasurementDB::FieldColumn, 12> CMeasurementDB::kValues = {{
@@ -211,6 +217,20 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         }
     }
 
+    // A chosen photo is converted before anything is written; it is stored
+    // with the rows, or nothing is.
+    std::optional<PhotoStore> photo;
+    std::optional<platform::BusyCursor> busy;
+    if (pendingPhoto_ && pendingImage_) {
+        busy.emplace();
+        photo.emplace(*pendingImage_, 0);
+        if (!photo->Prepare()) {
+            busy.reset();
+            if (!photo->Problem().empty()) ErrorBox(NotSavedText(photo->Problem()));
+            return false;
+        }
+    }
+
     int id = m.id;
     const bool saved = InTransaction([&] {
         Record row = BlankRecord();
@@ -224,10 +244,18 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         } else if (!UpdateRecord(*this, GetPosition(), row)) {
             return false;
         }
-        return !extension || CBMIDB(*this).Save(id, *extension);
+        if (extension && !CBMIDB(*this).Save(id, *extension)) return false;
+        return !photo || photo->Write(*this, id);
     });
+    busy.reset();
     if (!saved) {
-        ErrorBox("The measurement could not be saved: the database refused the change.\nNothing was saved.");
+        std::string problem = "the database refused the change";
+        if (photo) {
+            photo->RolledBack();
+            if (!photo->Problem().empty()) problem = photo->Problem();
+        }
+        // The page keeps its edits and the chosen photo.
+        ErrorBox(NotSavedText(problem));
         if (isNew) {
             // The cursor may hold the row the failed insert added.
             OpenList();
@@ -239,11 +267,11 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         OpenList();
         tracking::GoTo(*this, tracking::PositionOfId(*this, kCountSql, userId_, id));
     }
-    if (pendingPhoto_ && pendingImage_) {
-        pendingImage_->Store(*this, id, 0);
+    if (photo) {
+        photo->Committed();
         photos::ShowThumbnail(doc, id, 0);
     }
-    provisional_ = false;
+    provisionalId_ = 0;
     doc.SetHiddenValue(tracking::kChangedFlag, "0");
     UpdateNavButtons(&doc);
     doc.EnableImageButton("Add", true);
@@ -277,12 +305,14 @@ void CMeasurementDB::CreateDefault(PageDocument& doc, const Date& date) {
     }
     ShowRecord(&doc);
     doc.SetHiddenValue(tracking::kChangedFlag, "1");
-    provisional_ = true;
+    // Known by its id: a synchronisation can move it to another position.
+    provisionalId_ = CurrentId();
     ShowCurrentThumbnail(doc);
 }
 
 void CMeasurementDB::DiscardProvisional() {
-    const int id = CurrentId();
+    const int id = provisionalId_;
+    provisionalId_ = 0;
     if (id == 0) return;
     const std::int64_t key = id;
     const bool removed = InTransaction([&] {
@@ -304,16 +334,17 @@ bool CMeasurementDB::OfferSaveBeforeLeaving(PageDocument& doc) {
     if (tracking::HasUnsavedChanges(doc)) {
         if (tracking::AskToSave(false) == Answer::Yes) {
             ok = Save(doc);
-        } else if (provisional_) {
+        } else if (provisionalId_) {
             DiscardProvisional();
         }
     }
-    if (ok) provisional_ = false;
+    if (ok) provisionalId_ = 0;
     DropPendingPhoto();
     return ok;
 }
 
 void CMeasurementDB::OnBeforeUnload(PageElement*, PageDocument* doc, int) {
+    pageLoaded_ = false;
     if (doc) OfferSaveBeforeLeaving(*doc);
 }
 
@@ -321,6 +352,14 @@ void CMeasurementDB::OnBeforeUnload(PageElement*, PageDocument* doc, int) {
 
 void CMeasurementDB::OnPageLoad(PageDocument*, PageDocument* doc) {
     platform::SetMainWindowTitle("Measurement - Vexlo");
+    // Every readiness change of the page ("interactive", then "complete")
+    // arrives here; the page is filled at the first only, so a default
+    // measurement is written once and nothing typed meanwhile is replaced.
+    // Leaving the page (or a third change: a page left without notice)
+    // starts over.
+    if (pageLoaded_ && ++readinessSinceLoad_ < 2) return;
+    pageLoaded_ = true;
+    readinessSinceLoad_ = 0;
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     userId_ = CurrentUserID;
     ReadUnits();
@@ -350,10 +389,19 @@ void CMeasurementDB::OnAdd(PageElement*, PageDocument* doc) {
 }
 
 void CMeasurementDB::Redisplay(PageDocument& doc) {
+    // The record shown stays shown, found by its id (a synchronisation may
+    // have added or removed others); when it is gone, the same position.
+    const int shownId = CurrentId();
     const int shown = GetPosition();
     OpenList();
-    if (shown >= 1 && shown <= GetCount()) {
-        tracking::GoTo(*this, shown);
+    int position = shown;
+    if (shownId != 0 && Session()
+                                .Count("Select count(*) from MeasurementDB where UserID = ? and ID = ?",
+                                       {std::int64_t{userId_}, std::int64_t{shownId}})
+                                .value_or(0) == 1)
+        position = tracking::PositionOfId(*this, kCountSql, userId_, shownId);
+    if (position >= 1 && position <= GetCount()) {
+        tracking::GoTo(*this, position);
         ShowRecord(&doc);
     }
     ShowCurrentThumbnail(doc);
@@ -409,8 +457,8 @@ void CMeasurementDB::OnSelectChange(PageElement* element, PageDocument* doc) {
     const auto choice = tracking::TakeSheetChoice(
         *doc, name, GetPosition(), userId_, [&] { return Save(*doc); },
         [&] {
-            if (provisional_) DiscardProvisional();
-            provisional_ = false;
+            if (provisionalId_) DiscardProvisional();
+            provisionalId_ = 0;
             DropPendingPhoto();
         });
     if (!choice) return;
@@ -421,12 +469,12 @@ void CMeasurementDB::OnSelectChange(PageElement* element, PageDocument* doc) {
         } else {
             CreateDefault(*doc, ProgramClock::Today());
         }
-        provisional_ = false;
+        provisionalId_ = 0;
         DropPendingPhoto();
         ShowCurrentThumbnail(*doc);
         return;
     }
-    provisional_ = false;
+    provisionalId_ = 0;
     DropPendingPhoto();
     if (choice->chosen < 1 || choice->chosen > 255 || !UserExists(static_cast<std::uint8_t>(choice->chosen))) {
         OnBackupModeChanged(element, doc);
@@ -468,7 +516,9 @@ void CMeasurementDB::OnBrowse(PageElement*, PageDocument* doc) {
         return;
     }
     auto image = std::make_unique<CMeasureImage>();
+    std::optional<platform::BusyCursor> busy(std::in_place);
     if (!image->Load(*chosen)) {
+        busy.reset();
         ErrorBox("Could not load image");
         return;
     }
@@ -476,10 +526,13 @@ void CMeasurementDB::OnBrowse(PageElement*, PageDocument* doc) {
     pendingPhoto_ = false;
     doc->SetHiddenValue(tracking::kChangedFlag, "1");
     const auto pendingFile = photos::PendingPictureFile();
+    // A copy cut short by a kill (the working folder's own go at start).
+    if (pendingFile) platform::RemoveLeftoverTemporaries(pendingFile->parent_path());
     if (pendingFile && imagekit::save_jpeg(pendingImage_->Picture(), *pendingFile)) {
         photos::ShowThumbnailOf(*doc, pendingImage_->Picture());
         pendingPhoto_ = true;
     } else {
+        busy.reset();
         ErrorBox("Could not load Image, Plese convert it in JPG file and try again.");
     }
 }

@@ -91,10 +91,15 @@ private:
     int userId_ = 0;
     bool centimetres_ = false;  // length unit flag (munit1)
     bool kilograms_ = false;    // weight unit flag (munit2)
-    bool provisional_ = false;
+    // The id of the measurement written by Add or by opening an empty list
+    // and not confirmed yet; 0 when there is none.
+    int provisionalId_ = 0;
     bool pendingPhoto_ = false;
     bool skipExtensionOnce_ = false;
     std::unique_ptr<CMeasureImage> pendingImage_;
+    // Every readiness change of a page reaches OnPageLoad; the page is filled once.
+    bool pageLoaded_ = false;
+    int readinessSinceLoad_ = 0;
 };
 
 }  // namespace vexlo
