@@ -11,13 +11,17 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "AppIcon.h"
+#include "AppId.h"
 #include "Text.h"
 
 namespace vexlo::platform {
 
 namespace {
-// The icon: a green disc with a white "V", drawn here.
+// The icon: the program's own from the icon theme; without it a green disc
+// with a white "V", drawn here.
 GdkPixbuf* DrawIcon(int size) {
+    if (GdkPixbuf* themed = ThemedProgramIcon(size)) return themed;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     cairo_arc(cr, size / 2.0, size / 2.0, size / 2.0 - 1, 0, 2 * G_PI);
@@ -87,7 +91,7 @@ TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> o
     const std::string tip = CutCharacters(ValidUtf8(tooltip), 63);
     if (HasStatusNotifierHost()) {
         AppIndicator* indicator =
-            app_indicator_new("vexlo", IconFile().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+            app_indicator_new(kAppId, IconFile().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator, tip.c_str());
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
         indicator_ = indicator;

@@ -22,6 +22,7 @@
 #include "pagehost/ExSetupSink.h"
 #include "pagehost/ExSetupView.h"
 #include "pagehost/HostRequests.h"
+#include "platform/AppIcon.h"
 #include "platform/MessageBox.h"
 #include "platform/Printing.h"
 #include "platform/Registry.h"
@@ -93,9 +94,18 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         }
     }
 
+    // One desktop identity: windows carry the application id as their class
+    // and its icon, which an installation puts into the icon theme beside
+    // the delivered files (<prefix>/share/icons, the build's share/icons).
+    platform::SetProgramName();
     gtk_init(nullptr, nullptr);
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
+    {
+        std::filesystem::path delivery = DeliveryFolder().lexically_normal();
+        if (!delivery.has_filename()) delivery = delivery.parent_path();
+        platform::UseProgramIcon(delivery.parent_path() / "icons");
+    }
 
     const auto folder = DefaultWorkingFolder();
     std::error_code ec;
