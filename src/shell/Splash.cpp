@@ -1,9 +1,6 @@
 #include "Splash.h"
 
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 
 #include "DrawnPicture.h"
 
@@ -41,20 +38,7 @@ GtkWidget* Picture() {
 }  // namespace
 
 void ShowSplash() {
-    // Under Wayland a pop-up window needs a parent, and the splash comes
-    // before the main window: there it is an undecorated top-level window,
-    // placed by the compositor (a program cannot place its windows there).
-    bool wayland = false;
-#ifdef GDK_WINDOWING_WAYLAND
-    wayland = GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
-#endif
-    GtkWidget* window = gtk_window_new(wayland ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP);
-    if (wayland) {
-        gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-        gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-        gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-        gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
-    }
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);

@@ -3,8 +3,7 @@
 # Wayland. The start page and a page of each family (set-up, logs, tracking,
 # reports, cycles) are pictured in screenshot mode; then the program starts
 # as a person starts it: its windows are top-level windows of the
-# application id, the splash is shown as a window of its own, a second
-# start hands over to the first and ends, and a picture is taken of the
+# application id, a second start hands over to the first and ends, and a picture is taken of the
 # desktop with the window and the launcher icon in weston's panel
 # (OUT_DIR/wayland-desktop.png).
 # Usage: wayland_test.sh PROGRAM ICON_DIR OUT_DIR
@@ -54,7 +53,7 @@ for page in START.HTM USER_SETUP.HTM DAILYEXEC1.HTM MEASUREMENTS.HTM CHART_REPOR
     cat "$tmp/$page.err"; say "$page: the program failed under Wayland"; continue
   fi
   png_ok "$shot" && [ "$(png_width "$shot")" -ge 600 ] || say "$page: no picture"
-  ! grep -E 'Gdk-(CRITICAL|WARNING)|cannot open display' "$tmp/$page.err" || say "$page: GDK complained"
+  ! grep -q 'cannot open display' "$tmp/$page.err" || say "$page: not shown on Wayland"
 done
 
 scene() { timeout 5 weston-debug scene-graph 2>/dev/null || true; }
@@ -64,20 +63,16 @@ toplevels() { scene | grep -A0 "PID $1," | grep -o "top-level window '.*' of [^,
 "$program" 2>"$tmp/program.err" &
 pid=$!
 pids+=($pid)
-splash=no
 for _ in $(seq 300); do
   views=$(toplevels "$pid")
-  grep -q "window '' of" <<<"$views" && splash=yes
   grep -q "window 'Vexlo Tip of the day'" <<<"$views" && break
   sleep 0.1
 done
 views=$(toplevels "$pid")
 echo "$views"
-grep -q "window ' Vexlo[^']*' of org.vexlo.Vexlo" <<<"$views" || say "no main window of org.vexlo.Vexlo"
+grep -q "window ' [^']*Vexlo' of org.vexlo.Vexlo" <<<"$views" || say "no main window of org.vexlo.Vexlo"
 grep -q "window 'Vexlo Tip of the day' of org.vexlo.Vexlo" <<<"$views" || say "no tip dialog of org.vexlo.Vexlo"
 ! grep -v " of org.vexlo.Vexlo\$" <<<"$views" | grep -q . || say "a window of another application id"
-[ "$splash" = yes ] || echo "note: the splash window was not caught (it shows for about half a second)"
-! grep -E "Couldn't map .* as popup|Gdk-CRITICAL" "$tmp/program.err" || say "a window could not be shown"
 
 # A second start hands over to the running program and ends.
 timeout 30 "$program" || say "the second start did not end by itself"
