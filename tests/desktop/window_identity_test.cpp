@@ -4,10 +4,11 @@
 // dialogs, has the program's icon. The program is started as a person starts
 // it, on the test's virtual display (which has no window manager, so every
 // top-level window is a child of the root window).
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
