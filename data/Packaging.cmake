@@ -1,6 +1,9 @@
 # The Debian package, made by CPack from the install rules: scripts/package.sh
 # builds it in Release, `cpack -G DEB` makes it from any configured build
 # folder. Packages are placed under /usr whatever the build's prefix.
+# Installing (and so packaging) takes the files a build made; it does not
+# build every target (tests, benchmarks) first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexlo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -12,9 +15,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vexlo.org/)
+# The synopsis; the description below is the extended part.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "twelve-week body-transformation planner")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "twelve-week body-transformation planner
-Vexlo plans and records a twelve-week body-transformation programme for up
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vexlo plans and records a twelve-week body-transformation programme for up
 to five people sharing one computer: weight workouts and aerobics, six meals
 and six supplements a day with meal alarms from the notification area, body
 measurements with progress photos, vital signs and sleep, printable reports
