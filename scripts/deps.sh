@@ -14,6 +14,7 @@ packages=(
   nodejs
   xvfb xauth
   poppler-utils
+  dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin weston
 )
 
 missing=()

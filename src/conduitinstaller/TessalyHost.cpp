@@ -96,7 +96,8 @@ gboolean AnswerWindows(gpointer) {
 #define TESSALY_FROM_HOST "../lib"
 #endif
 
-// Beside the host (the build tree), else in the installed library folder.
+// Beside the host (the build tree and the installed private library folder),
+// else in TESSALY_FROM_HOST from it.
 std::string DefaultLibrary() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);

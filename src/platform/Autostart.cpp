@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "ApplicationId.h"
+#include "AppId.h"
 
 namespace vexlo::platform {
 
@@ -40,7 +40,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 }  // namespace
 
-fs::path AutostartFile() { return ConfigHome() / "autostart" / (std::string(kApplicationId) + ".desktop"); }
+fs::path AutostartFile() { return ConfigHome() / "autostart" / (std::string(kAppId) + ".desktop"); }
 
 std::string AutostartEntryText() {
     return "[Desktop Entry]\n"
@@ -48,7 +48,7 @@ std::string AutostartEntryText() {
            "Name=Vexlo\n"
            "Comment=Starts Vexlo hidden in the notification area so that meal alarms come\n"
            "Exec=vexlo -ShellMin\n"
-           "Icon=" + std::string(kApplicationId) + "\n"
+           "Icon=" + std::string(kAppId) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

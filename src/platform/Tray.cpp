@@ -16,15 +16,18 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ApplicationId.h"
+#include "AppIcon.h"
+#include "AppId.h"
 #include "RuntimeFolder.h"
 #include "Text.h"
 
 namespace vexlo::platform {
 
 namespace {
-// The icon: a green disc with a white "V", drawn here.
+// The icon: the program's own from the icon theme; without it a green disc
+// with a white "V", drawn here.
 GdkPixbuf* DrawIcon(int size) {
+    if (GdkPixbuf* themed = ThemedProgramIcon(size)) return themed;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     cairo_arc(cr, size / 2.0, size / 2.0, size / 2.0 - 1, 0, 2 * G_PI);
@@ -46,9 +49,9 @@ GdkPixbuf* DrawIcon(int size) {
 // drawn icon saved in the program's private run-time folder (never a folder
 // of its own making: that one is created owner-only, in one place).
 std::string IndicatorIcon() {
-    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kApplicationId)) return kApplicationId;
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppId)) return kAppId;
     const RuntimeFolder folder = PrivateRuntimeFolder();
-    if (folder.path.empty()) return kApplicationId;
+    if (folder.path.empty()) return kAppId;
     const auto file = std::filesystem::path(folder.path) / "vexlo-tray.png";
     const auto temporary = std::filesystem::path(folder.path) / "vexlo-tray.png.new";
     bool saved = false;
@@ -58,7 +61,7 @@ std::string IndicatorIcon() {
         g_object_unref(icon);
     }
     if (!saved) std::remove(temporary.c_str());
-    return saved ? file.string() : std::string(kApplicationId);
+    return saved ? file.string() : std::string(kAppId);
 }
 
 TrayIcon::Kind ChosenKind() {
@@ -112,7 +115,7 @@ TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> o
     if (kind_ == Kind::Indicator) {
         if (!HasStatusNotifierHost()) return;  // chosen for a test: handled as the host would
         AppIndicator* indicator =
-            app_indicator_new(kApplicationId, IndicatorIcon().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+            app_indicator_new(kAppId, IndicatorIcon().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator, tip.c_str());
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
         indicator_ = indicator;

@@ -26,6 +26,7 @@
 #include "pagehost/ExSetupView.h"
 #include "pagehost/HostRequests.h"
 #include "platform/Dialogs.h"
+#include "platform/AppIcon.h"
 #include "platform/MessageBox.h"
 #include "platform/Printing.h"
 #include "platform/Registry.h"
@@ -102,10 +103,19 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
             channelError = channel_->Error().empty() ? "the message channel cannot be opened" : channel_->Error();
     }
 
+    // One desktop identity: windows carry the application id as their class
+    // and its icon, which an installation puts into the icon theme beside
+    // the delivered files (<prefix>/share/icons, the build's share/icons).
+    platform::SetProgramName();
     gtk_init(nullptr, nullptr);
     ReportStartupTimesWhenAsked();
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
+    {
+        std::filesystem::path delivery = DeliveryFolder().lexically_normal();
+        if (!delivery.has_filename()) delivery = delivery.parent_path();
+        platform::UseProgramIcon(delivery.parent_path() / "icons");
+    }
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) {
         handheld::SetHotSyncManagerStarts(false);

@@ -68,8 +68,13 @@ PrepareResult PrepareWorkingFolder(const fs::path& workingFolder, const fs::path
         return result;
     }
     for (auto it = fs::recursive_directory_iterator(deliveryFolder, ec); !ec && it != fs::end(it); it.increment(ec)) {
-        const fs::path relative = fs::relative(it->path(), deliveryFolder, ec);
-        if (ec) break;
+        // Lexically: a delivered file may be a link (an installation keeps
+        // binaries in its library folder), and its place is the link's.
+        const fs::path relative = it->path().lexically_relative(deliveryFolder);
+        if (relative.empty() || *relative.begin() == "..") {
+            ec = std::make_error_code(std::errc::invalid_argument);
+            break;
+        }
         const fs::path target = workingFolder / relative;
         if (it->is_directory(ec)) {
             fs::create_directories(target, ec);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ApplicationId.h"
+#include "platform/AppId.h"
 
 namespace vexlo::platform {
 namespace {

@@ -68,6 +68,30 @@ TEST(WorkingFolder, StartRemovesTheTemporariesOfCutShortReplacements) {
     fs::remove_all(root);
 }
 
+// An installation keeps binaries out of the delivery folder and links to
+// them from there: the working folder gets the file itself, in the place of
+// the link, executable as the binary is.
+TEST(WorkingFolder, LinkedDeliveredFilesAreCopiedAsTheFilesTheyLinkTo) {
+    char pattern[] = "/tmp/vexlo-wf-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path delivery = root / "share" / "vexlo", work = root / "work";
+    const fs::path binaries = root / "lib" / "vexlo" / "res";
+    fs::create_directories(delivery / "res");
+    fs::create_directories(binaries);
+    std::ofstream(binaries / "HotSync") << "manager";
+    fs::permissions(binaries / "HotSync", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::create_symlink("../../../lib/vexlo/res/HotSync", delivery / "res" / "HotSync");
+
+    auto prepared = PrepareWorkingFolder(work, delivery);
+    ASSERT_TRUE(prepared.ok) << prepared.error;
+    EXPECT_EQ(prepared.copied, std::vector<fs::path>{fs::path("res/HotSync")});
+    EXPECT_FALSE(fs::is_symlink(work / "res" / "HotSync"));
+    EXPECT_EQ(Read(work / "res" / "HotSync"), "manager");
+    EXPECT_NE(fs::status(work / "res" / "HotSync").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists(root / "lib" / "vexlo" / "res" / "HotSync.part"));
+    fs::remove_all(root);
+}
+
 TEST(WorkingFolder, DeliveredFilesAreFoundFromTheProgramsPlace) {
     char pattern[] = "/tmp/vexlo-wf-XXXXXX";
     const fs::path root = mkdtemp(pattern);
