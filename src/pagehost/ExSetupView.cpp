@@ -262,11 +262,17 @@ struct ViewSignals {
     }
 
     static void PrintFinished(WebKitPrintOperation*, gpointer) {
-        if (CExSetupView* view = GetView()) ++view->printsEnded_;
+        if (CExSetupView* view = GetView()) {
+            ++view->printsEnded_;
+            view->printBusy_.reset();
+        }
     }
 
     static void PrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
-        if (CExSetupView* view = GetView()) view->printError_ = error ? error->message : "printing failed";
+        if (CExSetupView* view = GetView()) {
+            view->printError_ = error ? error->message : "printing failed";
+            view->printBusy_.reset();
+        }
     }
 
     static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -467,12 +473,15 @@ void CExSetupView::OnPrint(WebKitPrintOperation* operation) {
     g_signal_connect(operation, "finished", G_CALLBACK(ViewSignals::PrintFinished), nullptr);
     g_signal_connect(operation, "failed", G_CALLBACK(ViewSignals::PrintFailed), nullptr);
     if (file) {
+        printBusy_.emplace();
         webkit_print_operation_print(operation);
         return;
     }
     // The dialog starts from the page-setup values; a cancelled dialog prints nothing.
     if (webkit_print_operation_run_dialog(operation, GetMainWindowHandle()) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
         ++printsEnded_;
+    else if (printsEnded_ < printsRequested_)
+        printBusy_.emplace();  // until the job is handed to the printer
 }
 
 bool CExSetupView::DecideNavigation(WebKitPolicyDecision* decision) {

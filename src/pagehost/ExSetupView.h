@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "WebPageDocument.h"
+#include "platform/BusyCursor.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -123,6 +124,7 @@ private:
     std::optional<std::filesystem::path> printToFile_;
     int printsRequested_ = 0;
     int printsEnded_ = 0;
+    std::optional<platform::BusyCursor> printBusy_;  // while a print job is prepared
     std::string printError_;
 
     friend struct ViewSignals;

@@ -249,6 +249,14 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
     if (!startHidden) {
         gtk_window_maximize(frame_);
         gtk_widget_show(GTK_WIDGET(frame_));
+        busy_.emplace();
+        g_signal_connect(view_->Widget(), "load-changed",
+                         G_CALLBACK(+[](WebKitWebView* web, WebKitLoadEvent event, gpointer app) {
+                             if (event != WEBKIT_LOAD_FINISHED) return;
+                             static_cast<CExSetupApp*>(app)->busy_.reset();
+                             g_signal_handlers_disconnect_by_data(web, app);
+                         }),
+                         this);
     }
     return true;
 }
@@ -289,6 +297,7 @@ void CExSetupApp::EndMainLoop() {
     leaving_ = false;
     exitRequested_ = true;
     platform::SetDialogsClosing(true);  // also when the run ends without Exit
+    if (!busy_) busy_.emplace();        // ending takes a moment: the pages let go of the database
     // Before the main loop runs (an Exit during start-up) Run does not enter it.
     if (gtk_main_level() > 0) gtk_main_quit();
 }

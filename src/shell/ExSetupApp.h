@@ -2,9 +2,11 @@
 // The program from start to exit: single instance, working folder, data
 // source, main window with the page host, and the window-message channel.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/BusyCursor.h"
 #include "platform/CommandLine.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -78,6 +80,8 @@ private:
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
     bool leaving_ = false;
+    // The wait cursor from the window's first showing to the start page, and while the program ends.
+    std::optional<platform::BusyCursor> busy_;
     unsigned openSource_ = 0;         // a second start asked a windowless program for its window
     bool secondStartHidden_ = false;  // ... with -ShellMin
 };

@@ -1,6 +1,7 @@
 #include "NewCycle.h"
 
 #include <charconv>
+#include <optional>
 
 #include "data/BackupMode.h"
 #include "data/CycleArchive.h"
@@ -8,6 +9,7 @@
 #include "handheld/PackageInstall.h"
 #include "pagehost/PageDocument.h"
 #include "pagehost/PageForms.h"
+#include "platform/BusyCursor.h"
 #include "platform/CheckListDialog.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -119,13 +121,18 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
     if (!WizardStep1()) return;
 
     std::string error;
+    // Copying the photos and clearing the user's data can take a while; each
+    // message below ends the busy period first.
+    std::optional<platform::BusyCursor> busy(std::in_place);
     if (!cycles::CreateArchive(Session(), folder, *baseName, userId, error)) {
+        busy.reset();
         MessageBox("The cycle could not be archived.\nNothing was changed in your data.",
                    platform::MB_OK | platform::MB_ICONERROR);
         OnPageLoad(doc, doc);
         return;
     }
     if (!cycles::ClearUserData(Session(), userId, cycles::ClearScope::NewCycle, true, folder / "images")) {
+        busy.reset();
         MessageBox("The cycle was archived, but the database refused to clear it.\nThe working data was not "
                    "changed.",
                    platform::MB_OK | platform::MB_ICONERROR);
@@ -133,6 +140,7 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
         return;
     }
     handheld::InstallHandheldPackage(folder / "res");
+    busy.reset();
     WizardStep2();
     WizardStep3();
     OnPageLoad(doc, doc);
