@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Damage{"Empty", [](const fs::path& db, const fs::path&) { WriteBytes(db, ""); }},
         Damage{"AFolder", [](const fs::path& db, const fs::path&) { fs::create_directory(db); }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Damage>& damage) { return std::string(damage.param.name); });
 
 }  // namespace
 }  // namespace vexlo
