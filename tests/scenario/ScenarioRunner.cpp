@@ -260,10 +260,11 @@ private:
     void RunCounted(const Step& step);
     // Lets every pending handler of the program run.
     void Settle();
-    // Waits until the page host has handled everything; while a dialog of the
-    // program is open the page host waits for it, so there is nothing to wait for.
+    // Waits until the page host has handled everything. While a dialog of the
+    // program is open, or its wait is still running these steps after it
+    // closed, the page host waits for it, so there is nothing to wait for.
     bool WaitIdle() {
-        if (!driver_ || !platform::OpenDialogs().empty()) return true;
+        if (!driver_ || dialogDepth_ > 0 || !platform::OpenDialogs().empty()) return true;
         return driver_->WaitIdle();
     }
     GtkWindow* TopDialog();
