@@ -7,7 +7,8 @@
 //   begin <seq> <kind> <user> <key> <value>    a save is about to be asked for
 //   done <seq> <key> <value>                   the program reported that save done
 // Kinds: workout, meal (key user:day, value the note), photo (key the photo
-// file, value its content hash; "new" and "*" while unknown), food (key the
+// file, value its content hash or "*" while unknown; key "new" when the
+// file name could not be told), food (key the
 // reference food's id, value "added"), user (key the user name, value
 // "present" or "absent"), cycle (key and value the archive's base name).
 #include <algorithm>

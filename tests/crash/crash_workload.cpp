@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Journal.h"
+#include "data/DbSession.h"
 #include "handheldsim/HandheldState.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/CommandLine.h"
@@ -205,7 +206,7 @@ private:
         Act(driver_->Click("Browse"), "choosing a photo");
         Settle("choosing a photo");
         if (Read(driver_->Value("save_move"), "save_move") != "1") Fail("choosing a photo: the photo is not pending");
-        const long seq = Begin("photo", user, replacing ? shown : "new", kAnyPhoto);
+        const long seq = Begin("photo", user, replacing ? shown : FirstPhotoName(user), kAnyPhoto);
         Act(driver_->Click("Save"), "storing the photo");
         Settle("storing the photo");
         RequireSaved("storing the photo");
@@ -213,6 +214,16 @@ private:
         const std::string hash = ContentHash((fs::path("images") / stored).string());
         if (stored.empty() || hash.empty()) Fail("storing the photo: the page shows no stored photo");
         Done(seq, stored, hash);
+    }
+
+    // The file a first photo of the page's measurement gets: the page opens
+    // on the user's first measurement (written as the day's default when
+    // there was none). After a new cycle the ids start again, so the name
+    // may be one a cleared photo had. "new" when it cannot be read.
+    static std::string FirstPhotoName(const std::string& user) {
+        DbSession db;
+        const auto id = db.Count("select min(ID) from MeasurementDB where UserID = ?", {std::int64_t{std::stoi(user)}});
+        return id && *id > 0 ? std::to_string(*id) + "0.jpg" : "new";
     }
 
     void CopyReferenceFood() {
