@@ -323,6 +323,28 @@ void DeletePhotoFile(int id) {
     KeepRememberedDeletes(ids);
 }
 
+bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName) {
+    const std::string stem = fileName.substr(0, fileName.find('.'));
+    // Every split of the digits into a decimal id and a decimal slot ("%d%d":
+    // neither part has a leading zero, a slot of 0 is "0").
+    for (size_t cut = 1; cut < stem.size(); ++cut) {
+        const std::string id = stem.substr(0, cut), slot = stem.substr(cut);
+        if (id[0] == '0' || (slot.size() > 1 && slot[0] == '0')) continue;
+        if (id.size() > 9 || slot.size() > 9) continue;
+        if (PhotoRowCount(db, std::stoi(id), std::stoi(slot)) > 0) return true;
+    }
+    return false;
+}
+
+void RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
+    const std::string name = PhotoFileName(id, 0);
+    std::error_code ec;
+    if (!fs::exists(ImagesFolder() / name, ec) && !fs::exists(ImagesFolder() / ("BeforeMod" + name), ec)) return;
+    if (PhotoRowNames(db, name)) return;
+    DeletePhotoFile(id);
+    fs::remove(ImagesFolder() / ("BeforeMod" + name), ec);
+}
+
 void RetryRememberedDeletes() {
     std::set<int> ids = RememberedDeletes();
     if (ids.empty()) return;

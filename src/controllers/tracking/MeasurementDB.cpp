@@ -241,6 +241,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         if (isNew) {
             if (!InsertRecord(*this, row)) return false;
             id = static_cast<int>(row.Int("ID").value_or(0));
+            photos::RemoveLeftoverPhoto(*this, id);
         } else if (!UpdateRecord(*this, GetPosition(), row)) {
             return false;
         }
