@@ -154,6 +154,7 @@ private:
         if (app_) return;
         if (ended_) Fail("the program has ended; start it again with start");
         Start({});
+        if (!app_) Fail("the program ended at start");
     }
     // After a request to end the program: waits until it has ended (its leave
     // path answered), then lets it go as its process would.
@@ -453,8 +454,19 @@ void Scenario::Start(const Step& s) {
     for (auto& w : words) argv.push_back(w.data());
     const auto commandLine = platform::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     app_ = std::make_unique<shell::CExSetupApp>();
+    const size_t boxesBefore = recorder_->Pending().size();
     const int status = app_->Start(commandLine);
-    if (status != shell::CExSetupApp::kRunning) Fail("the program did not start (status " + std::to_string(status) + ")");
+    if (status != shell::CExSetupApp::kRunning) {
+        // A program that said why it cannot start (an unusable database, say)
+        // and ended has done what it should: it has ended, and what it said
+        // stays to be checked.
+        if (recorder_->Pending().size() > boxesBefore) {
+            CheckUnanswered();
+            EndProgram();
+            return;
+        }
+        Fail("the program did not start (status " + std::to_string(status) + ")");
+    }
     driver_ = std::make_unique<testing::PageDriver>(*app_->View());
     // Time spent on a dialog shown at start-up (the tip) does not count.
     bool shown = false;
