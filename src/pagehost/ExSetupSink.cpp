@@ -105,16 +105,20 @@ void CExSetupSink::ShowValueMessage(PageElement& source, PageDocument&) {
     platform::MessageBox(source.ClickedValue(), platform::MB_OK | platform::MB_ICONERROR);
 }
 
-void RunStartPage(PageDocument& doc) {
-    platform::SetMainWindowTitle(" Vexlo");
+std::int64_t EnsureDefaultUser() {
     DbSession db;
-    auto count = db.Count("Select count(*) from UserDB").value_or(0);
+    const auto count = db.Count("Select count(*) from UserDB").value_or(0);
     if (count == 0 &&
         db.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (1, 'Default User', ?, "
                    "0, 32)",
                    {std::string(DefaultUserGoal())}))
-        count = 1;
-    doc.SetElementText("userNos", std::to_string(count));
+        return 1;
+    return count;
+}
+
+void RunStartPage(PageDocument& doc) {
+    platform::SetMainWindowTitle(" Vexlo");
+    doc.SetElementText("userNos", std::to_string(EnsureDefaultUser()));
 }
 
 }  // namespace vexlo

@@ -2,6 +2,7 @@
 // Turns page events into controller calls: readiness changes into page loads,
 // clicks into the operation the element's name selects, select changes into
 // OnSelectChange.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,5 +27,8 @@ public:
 // The home page: counts the users, creating the default user on first start,
 // and shows the count in "userNos".
 void RunStartPage(PageDocument& doc);
+// The start page's first step: "Default User" (id 1) is made when there is
+// no user at all. Returns the number of users.
+std::int64_t EnsureDefaultUser();
 
 }  // namespace vexlo

@@ -339,6 +339,10 @@ long CExSetupApp::OnWindowMessage(unsigned msg, unsigned long wParam, long) {
 bool CExSetupApp::ShowPageAlone(const std::string& page) {
     // A screenshot and a print of one run share the window and the page.
     if (!frame_) {
+        // A person reaches every page through the start page, which makes the
+        // default user of a new database; a page shown alone must not fill
+        // in records of nobody (user 0) instead.
+        EnsureDefaultUser();
         CreateMainWindow(false, true);
         gtk_window_unmaximize(frame_);
         gtk_window_resize(frame_, 1280, 900);
