@@ -134,7 +134,7 @@ built=$(date +%s)
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" --measure "$rows"
+scripts/virtual-display.sh "$0" --measure "$rows"
 finished=$(date +%s)
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)

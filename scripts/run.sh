@@ -9,6 +9,6 @@ scripts/deps.sh
 scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "There is no display: the start page is written to $here/start-page.png"
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/src/shell/vexlo --screenshot "$here/start-page.png" "$@"
+  exec scripts/virtual-display.sh build/src/shell/vexlo --screenshot "$here/start-page.png" "$@"
 fi
 exec build/src/shell/vexlo "$@"

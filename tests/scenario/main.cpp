@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_SCENARIO_NESTED")) {
         // No display: run again inside a virtual one.
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_SCENARIO_NESTED");
-        std::cerr << "vexlo-scenario: there is no display and xvfb-run could not be started\n";
+        std::cerr << "vexlo-scenario: there is no display and none could be started\n";
         return 2;
     }
     int passed = 0, failed = 0;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#ifndef VEXLO_XVFB_SERVER_ARGS
-#error "VEXLO_XVFB_SERVER_ARGS comes from the build"
+#if !defined(VEXLO_XVFB_SERVER_ARGS) || !defined(VEXLO_VIRTUAL_DISPLAY_RUN)
+#error "VEXLO_XVFB_SERVER_ARGS and VEXLO_VIRTUAL_DISPLAY_RUN come from the build"
 #endif
 
 namespace vexlo::testing {
@@ -21,11 +21,11 @@ const char* VirtualDisplayServerArgs() { return VEXLO_XVFB_SERVER_ARGS; }
 
 void RerunOnVirtualDisplay(int argc, char** argv, const char* nestedMarker) {
     setenv(nestedMarker, "1", 1);
-    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+    std::vector<char*> args = {const_cast<char*>(VEXLO_VIRTUAL_DISPLAY_RUN), const_cast<char*>("-s"),
                                const_cast<char*>(VirtualDisplayServerArgs())};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
+    execv(VEXLO_VIRTUAL_DISPLAY_RUN, args.data());
 }
 
 }  // namespace vexlo::testing

@@ -28,7 +28,7 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
     if (!vexlo::testing::HasDisplay() && !std::getenv(kMarker)) {
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, kMarker);
-        return Fail("there is no display and xvfb-run could not be started");
+        return Fail("there is no display and none could be started");
     }
 
     // The first client leaves a mark on the root window, then goes: it was

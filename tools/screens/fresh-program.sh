@@ -7,7 +7,7 @@ program="$repo/build/src/shell/vexlo"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export VEXLO_HOME="$work/home" VEXLO_REGISTRY="$work/registry" ODBCINI="$work/odbc.ini" VEXLO_CHANNEL_DIR="$work"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$program" "$@"; }
+run() { "$repo/scripts/virtual-display.sh" "$program" "$@"; }
 
 # The first start prepares the working folder and makes the default user.
 (cd "$work" && run --screenshot /dev/null)
