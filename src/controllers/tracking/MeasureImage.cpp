@@ -323,6 +323,8 @@ void DeletePhotoFile(int id) {
     KeepRememberedDeletes(ids);
 }
 
+namespace {
+// Whether a photo row gives this file name.
 bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName) {
     const std::string stem = fileName.substr(0, fileName.find('.'));
     // Every split of the digits into a decimal id and a decimal slot ("%d%d":
@@ -335,6 +337,7 @@ bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName) {
     }
     return false;
 }
+}  // namespace
 
 void RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
     const std::string name = PhotoFileName(id, 0);

@@ -92,14 +92,13 @@ void ShowPlaceholder(PageDocument& doc);
 // Deletes the desktop photo file of a measurement (slot 0). A file that
 // cannot be deleted now is remembered and deleted at the next start.
 void DeletePhotoFile(int id);
-// Whether a photo row gives this file name: "<id><slot>.jpg" is not one name
-// per row ("120.jpg" is measurement 12's slot 0 and measurement 1's slot 20).
-bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName);
 // For a measurement just added: ids follow the largest, so a new one may be
 // the id of a removed measurement whose photo file outlived it (a program
 // ended between the commit and the file's deletion). Such a file belongs to
 // nobody and must not become the new measurement's photo: it is deleted
-// with its BeforeMod copy, unless a photo row names it.
+// with its BeforeMod copy, unless a photo row names it ("<id><slot>.jpg" is
+// not one name per row: "120.jpg" is measurement 12's slot 0 and
+// measurement 1's slot 20).
 void RemoveLeftoverPhoto(CQuenbyDB& db, int id);
 // Deletes the files remembered by DeletePhotoFile (once, at start-up).
 void RetryRememberedDeletes();
