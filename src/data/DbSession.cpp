@@ -36,6 +36,10 @@ void DbSession::Reconnect() {
 bool DbSession::IsConnected() const { return conn_ && conn_->IsConnected(); }
 
 bool DbSession::Execute(std::string_view sql, const std::vector<Value>& params) {
+    return ExecuteCounted(sql, params).has_value();
+}
+
+std::optional<std::int64_t> DbSession::ExecuteCounted(std::string_view sql, const std::vector<Value>& params) {
     lastError_.clear();  // the error of this write, not of an older one
     odbc::Statement stmt(*conn_);
     const SQLRETURN rc = stmt.Run(ToEngineSql(sql), params);
@@ -44,9 +48,12 @@ bool DbSession::Execute(std::string_view sql, const std::vector<Value>& params) 
     if (!ok) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
         transactionFailed_ = true;
+        stmt.CloseCursor();
+        return std::nullopt;
     }
+    const std::int64_t changed = rc == SQL_NO_DATA ? 0 : stmt.RowCount();
     stmt.CloseCursor();
-    return ok;
+    return changed;
 }
 
 std::vector<Record> DbSession::Query(std::string_view sql, const std::vector<Value>& params) {

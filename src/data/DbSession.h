@@ -31,6 +31,9 @@ public:
     // Runs one of the program's statements (translated to the engine's dialect);
     // `params` fill its '?' markers. True unless preparing or executing failed.
     bool Execute(std::string_view sql, const std::vector<Value>& params = {});
+    // The same for a write whose reach matters: the number of rows it
+    // changed, nullopt when it failed.
+    std::optional<std::int64_t> ExecuteCounted(std::string_view sql, const std::vector<Value>& params = {});
     // Every row of a query; an empty list when it fails.
     std::vector<Record> Query(std::string_view sql, const std::vector<Value>& params = {});
     // The first column of the first row, if any.

@@ -121,6 +121,12 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
     return true;
 }
 
+SQLLEN Statement::RowCount() const {
+    SQLLEN n = -1;
+    if (!Valid() || !Succeeded(SQLRowCount(stmt_, &n))) return -1;
+    return n;
+}
+
 SQLRETURN Statement::Execute() { return Valid() ? SQLExecute(stmt_) : SQL_INVALID_HANDLE; }
 
 SQLRETURN Statement::Run(const std::string& sql, const std::vector<Value>& params) {

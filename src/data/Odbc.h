@@ -67,6 +67,8 @@ public:
     SQLRETURN Fetch();
     SQLRETURN FetchAbsolute(SQLLEN row);
     void CloseCursor();
+    // Rows the last executed write changed; -1 when the driver cannot tell.
+    [[nodiscard]] SQLLEN RowCount() const;
 
     [[nodiscard]] int ColumnCount() const;
     [[nodiscard]] std::vector<Column> DescribeColumns() const;

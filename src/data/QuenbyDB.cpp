@@ -96,9 +96,11 @@ void CQuenbyDB::OpenKeyset(std::string_view table, std::string_view selectSuffix
     // returns, in its order; rows are read by identity when fetched, so a
     // fetch sees changes made since the open, and rows added through the
     // cursor join its end.
+    if (cursorTable_ != table || !versioning_.Known()) versioning_ = RowVersioning::ForTable(session_, table);
     cursorTable_ = table;
     keys_.clear();
     readKeys_.clear();
+    readVersions_.clear();
     for (const Record& row : session_.Query("Select rowid from " + cursorTable_ + std::string(selectSuffix)))
         if (auto key = AsInt(row.At(0))) keys_.push_back(*key);
 }
@@ -110,12 +112,24 @@ void CQuenbyDB::CommitNewRecord() {
     position_ = count_;
 }
 
-std::optional<Record> CQuenbyDB::FetchRow(int position) {
+std::optional<Record> CQuenbyDB::FetchRow(int position) { return ReadRow(position, true); }
+
+std::optional<Record> CQuenbyDB::PeekRow(int position) { return ReadRow(position, false); }
+
+std::optional<Record> CQuenbyDB::ReadRow(int position, bool remember) {
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
-    auto rows = session_.Query("Select * from " + cursorTable_ + " where rowid = ?", {keys_[position - 1]});
+    const std::int64_t rowId = keys_[position - 1];
+    const std::string columns = versioning_.Known() ? "*, " + versioning_.SelectExpression() : "*";
+    auto rows = session_.Query("Select " + columns + " from " + cursorTable_ + " where rowid = ?", {rowId});
     if (rows.empty()) return std::nullopt;
-    readKeys_[keys_[position - 1]] = RecordKey(rows.front());
-    return std::move(rows.front());
+    Record& row = rows.front();
+    auto version = versioning_.Take(row);
+    if (remember) {
+        readKeys_[rowId] = RecordKey(row);
+        if (version) readVersions_[rowId] = std::move(*version);
+        else readVersions_.erase(rowId);
+    }
+    return std::move(row);
 }
 
 CQuenbyDB::RowKey CQuenbyDB::RecordKey(const Record& row) {
@@ -172,6 +186,7 @@ bool CQuenbyDB::AddRow(const Record& row) {
 }
 
 bool CQuenbyDB::UpdateRow(int position, const Record& row) {
+    rowChangedSinceShown_ = false;
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return false;
     const auto cols = SetColumns(row);
     if (cols.empty()) return true;
@@ -192,22 +207,59 @@ bool CQuenbyDB::UpdateRow(int position, const Record& row) {
             params.push_back(value);
         }
     }
-    if (!session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + condition, params)) return false;
-    const auto changed = session_.QueryValue("select changes()");
-    if (!changed || AsInt(*changed).value_or(0) != 1) return false;
+    // And only while it is as the page was shown it.
+    const auto version = readVersions_.find(rowId);
+    if (version != readVersions_.end()) {
+        SqlCondition unchanged = versioning_.Unchanged(version->second);
+        condition += unchanged.sql;
+        for (Value& v : unchanged.params) params.push_back(std::move(v));
+    }
+    const auto changed = session_.ExecuteCounted("UPDATE " + cursorTable_ + " SET " + assignments + condition, params);
+    if (!changed) return false;
+    if (*changed != 1) {
+        rowChangedSinceShown_ = true;
+        return false;
+    }
     // A key column written here is the key the row carries from now on.
     if (auto known = readKeys_.find(rowId); known != readKeys_.end())
         for (auto& [column, value] : known->second)
             if (auto i = row.IndexOf(column); i && row.IsSet(*i)) value = row.At(*i);
+    // The row as written is the one the page shows now: the next save
+    // compares against it.
+    if (version != readVersions_.end()) ReadRow(position, true);
     return true;
+}
+
+std::optional<CQuenbyDB::RowSeen> CQuenbyDB::SeenAt(int position) const {
+    if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
+    const auto version = readVersions_.find(keys_[position - 1]);
+    if (version == readVersions_.end()) return std::nullopt;
+    return RowSeen{version->first, version->second};
+}
+
+void CQuenbyDB::SeenAgain(const RowSeen& seen) {
+    for (std::int64_t key : keys_)
+        if (key == seen.identity) readVersions_[key] = seen.version;
+}
+
+std::string CQuenbyDB::SaveFailureReason() const {
+    return rowChangedSinceShown_ ? kChangedSinceShown : session_.FailureReason();
+}
+
+std::string CQuenbyDB::SaveFailureText(std::string_view subject) const {
+    return std::string(subject) + " could not be saved: " + SaveFailureReason() + ".\n" +
+           (rowChangedSinceShown_ ? kEditsKept : "Nothing was saved.");
 }
 
 bool CQuenbyDB::InTransaction(const std::function<bool()>& work) {
     const auto keys = keys_;
+    const auto versions = readVersions_;
     const int count = count_, position = position_;
     const bool newRecord = newRecord_;
     if (session_.InTransaction(work)) return true;
     keys_ = keys;
+    // A row written inside is back as it was read.
+    readVersions_ = versions;
     count_ = count;
     position_ = position;
     newRecord_ = newRecord;

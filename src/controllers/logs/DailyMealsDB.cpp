@@ -29,6 +29,9 @@ constexpr const char* kChangedFlag = "save_move";
 constexpr const char* kTimeOrderError = "Time sequence Error in meal intervals";
 constexpr const char* kSaveTimeOrderError = "Record can't be Saved!!!\n\nTime sequence Error in meal intervals.";
 constexpr const char* kSaveFailed = "Error While Save. Please try again.";
+constexpr const char* kChangedElsewhere =
+    "This day was changed on another computer since it was opened.\nYour changes were not saved; they are still on "
+    "the page.";
 constexpr const char* kSaveQuestion = "Do you want to Save Changes?";
 constexpr const char* kInvalidDate = "Invalid Date";
 constexpr const char* kListFull = "No more items can be added to this interval.";
@@ -263,6 +266,7 @@ void CDailyMealsDB::ShowRecord(PageDocument* doc) {
 void CDailyMealsDB::ShowStoredDay(PageDocument& doc, std::optional<ShownParts> parts) {
     const auto row = FetchRow(GetPosition());
     if (!row) return;
+    shownRow_ = SeenAt(GetPosition());
     const DayRecord day = meallog::ReadDay(Session(), *row);
     ShowDay(doc, day, parts);
     shown_ = Shown{day.day, day.category, day.user};
@@ -320,6 +324,9 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
     day.portions.key = MealPortionId(day.user, day.day, day.category);
 
     OpenCursorOn(day.day, day.category, day.user);
+    // The day shown is written only while it is as it was shown.
+    const bool isShown = shown_ && shown_->day == day.day && shown_->category == day.category && shown_->user == day.user;
+    if (isShown && shownRow_) SeenAgain(*shownRow_);
     Record row = BlankRecord();
     row.Set("day", std::int64_t{day.day});
     row.Set("date", day.date.ToIso());
@@ -338,6 +345,7 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
     if (!IsNewRecord() && GetCount() > 0) {
         // HandheldUID and the twelve flags stay as stored.
         written = UpdateRecord(*this, GetPosition(), row);
+        if (written && isShown) shownRow_ = SeenAt(GetPosition());
     } else {
         for (int kind = 0; kind < kKinds; ++kind)
             for (int n = 1; n <= kIntervals; ++n) row.Set(meallog::FlagColumn(kind, n), std::int64_t{0});
@@ -353,16 +361,20 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
 
 bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
     if (days.empty()) return true;
+    const auto shownRow = shownRow_;
     const bool ok = Session().InTransaction([&] {
         for (DayRecord& day : days)
             if (!WriteDayRow(day)) return false;
         return true;
     });
     if (!ok) {
+        // The day shown is still as it was read before the rolled-back write.
+        shownRow_ = shownRow;
         // The cursor may hold a row that was rolled back: open it again.
         const DayRecord& last = days.back();
         OpenCursorOn(last.day, last.category, last.user);
-        platform::MessageBox(kSaveFailed, platform::MB_OK | platform::MB_ICONERROR);
+        platform::MessageBox(RowChangedSinceShown() ? kChangedElsewhere : kSaveFailed,
+                             platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
     RescheduleMealAlarmsAfterWrite();
@@ -578,7 +590,7 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
     DayRecord record;
 
     std::optional<Record> stored;
-    if (!IsNewRecord()) stored = FetchRow(GetPosition());
+    if (!IsNewRecord()) stored = PeekRow(GetPosition());
     if (stored) {
         // The usual case: the page edits the stored day; the navigation
         // lists do not edit, they move.

@@ -120,6 +120,8 @@ private:
         int user = 0;
     };
     std::optional<Shown> shown_;
+    // The stored row of the day shown as it was read, for the save's check.
+    std::optional<RowSeen> shownRow_;
     std::vector<int> yearsOffered_;
     bool leaving_ = false;
 };

@@ -132,7 +132,7 @@ void CMealsDB::OnSelectChange(PageElement* element, PageDocument* doc) {
     if (!categoryChanged && !itemChanged && !foodChanged && !groupChanged) return;
 
     const auto save = [&] { return SaveItem(*doc, SaveOrigin::Question); };
-    const auto shown = IsNewRecord() ? std::nullopt : FetchRow(GetPosition());
+    const auto shown = IsNewRecord() ? std::nullopt : PeekRow(GetPosition());
     const std::optional<std::string> shownId = shown ? std::optional(shown->Text("ID")) : std::nullopt;
     const std::optional<std::string> shownName = shown ? std::optional(shown->Text("meal")) : std::nullopt;
     // The category the page showed before the change: the cursor's.
@@ -253,7 +253,7 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
         CommitNewRecord();
         savedId = row.Int("ID");
     } else {
-        const auto stored = FetchRow(GetPosition());
+        const auto stored = PeekRow(GetPosition());
         if (!stored || !UpdateRecord(*this, GetPosition(), row)) return SaveRefused(name);
         savedId = stored->Int("ID");
     }
@@ -265,9 +265,7 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
 
 bool CMealsDB::SaveRefused(const std::string& name) {
     // The edits stay on the page, still marked as changed.
-    platform::MessageBox("The meal \"" + name + "\" could not be saved: " + Session().FailureReason() +
-                             ".\nNothing was saved.",
-                         platform::MB_OK | platform::MB_ICONERROR);
+    platform::MessageBox(SaveFailureText("The meal \"" + name + "\""), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 

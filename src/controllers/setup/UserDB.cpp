@@ -254,8 +254,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         return written && info.Write();
     });
     if (!saved) {
-        MessageBox("The user \"" + name + "\" could not be saved: the database refused the change.\nNothing was saved.",
-                   platform::MB_OK | platform::MB_ICONERROR);
+        MessageBox(SaveFailureText("The user \"" + name + "\""), platform::MB_OK | platform::MB_ICONERROR);
         // The cursor may hold the row the failed insert added.
         if (!isNew) OpenUser(shownId_);
         return false;

@@ -250,13 +250,13 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     });
     busy.reset();
     if (!saved) {
-        std::string problem = "the database refused the change";
+        std::string problem;
         if (photo) {
             photo->RolledBack();
-            if (!photo->Problem().empty()) problem = photo->Problem();
+            problem = photo->Problem();
         }
         // The page keeps its edits and the chosen photo.
-        ErrorBox(NotSavedText(problem));
+        ErrorBox(problem.empty() ? SaveFailureText("The measurement") : NotSavedText(problem));
         if (isNew) {
             // The cursor may hold the row the failed insert added.
             OpenList();
