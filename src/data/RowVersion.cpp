@@ -13,8 +13,13 @@ std::string Quoted(const std::string& name) {
 
 // One column as text that tells NULL, the empty text and every value apart:
 // "-" for NULL, else the value's length, a colon and the value.
-std::string ColumnText(const std::string& column) {
-    const std::string text = "CAST(" + column + " AS TEXT)";
+std::string ColumnText(const std::string& column, ColumnKind kind) {
+    std::string text = "CAST(" + column + " AS TEXT)";
+    // An engine may write a float with fewer digits than it holds (SQLite
+    // gives 15): what the text leaves out is written after it, so that two
+    // neighbouring floats still differ.
+    if (kind == ColumnKind::Real)
+        text = "(" + text + " || '~' || CAST(" + column + " - CAST(" + text + " AS REAL) AS TEXT))";
     return "CASE WHEN " + column + " IS NULL THEN '-' ELSE length(" + text + ") || ':' || " + text + " END";
 }
 }  // namespace
@@ -22,7 +27,7 @@ std::string ColumnText(const std::string& column) {
 RowVersioning::RowVersioning(std::vector<Column> columns) : columns_(std::move(columns)) {
     for (const Column& c : columns_) {
         if (c.kind == ColumnKind::Binary) continue;
-        expression_ += (expression_.empty() ? "" : " || ',' || ") + ColumnText(Quoted(c.name));
+        expression_ += (expression_.empty() ? "" : " || ',' || ") + ColumnText(Quoted(c.name), c.kind);
     }
     // A table of byte strings only still has a version expression to select.
     if (expression_.empty()) expression_ = "''";

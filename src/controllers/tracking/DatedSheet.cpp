@@ -147,7 +147,7 @@ int CDatedSheet::ShownNumber() const {
 
 int CDatedSheet::CurrentId() {
     if (IsNewRecord()) return 0;
-    const auto row = FetchRow(GetPosition());
+    const auto row = PeekRow(GetPosition());
     return row ? static_cast<int>(row->Int("ID").value_or(0)) : 0;
 }
 

@@ -112,13 +112,15 @@ void CMeasurementDB::ShowUnits(PageDocument& doc) {
 
 int CMeasurementDB::CurrentId() {
     if (IsNewRecord()) return 0;
-    const auto row = FetchRow(GetPosition());
+    const auto row = PeekRow(GetPosition());
     return row ? static_cast<int>(row->Int("ID").value_or(0)) : 0;
 }
 
-std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current() {
+std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current(bool shown) {
     if (IsNewRecord()) return std::nullopt;
-    const auto row = FetchRow(GetPosition());
+    // The row shown is the one a save compares against; the save's and the
+    // unit switch's own reads are not.
+    const auto row = shown ? FetchRow(GetPosition()) : PeekRow(GetPosition());
     if (!row) return std::nullopt;
     Measurement m;
     m.id = static_cast<int>(row->Int("ID").value_or(0));
@@ -133,7 +135,7 @@ std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current() {
 
 void CMeasurementDB::ShowRecord(PageDocument* doc) {
     if (!doc) return;
-    const auto m = Current();
+    const auto m = Current(true);
     if (!m) return;
     const bool withExtension = !skipExtensionOnce_;
     skipExtensionOnce_ = false;

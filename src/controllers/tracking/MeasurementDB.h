@@ -74,7 +74,8 @@ private:
     void OpenList();
     void ReadUnits();
     void ShowUnits(PageDocument& doc);
-    std::optional<Measurement> Current();
+    // The measurement at the cursor; `shown`: it is the one the page shows now.
+    std::optional<Measurement> Current(bool shown = false);
     void Display(PageDocument& doc, const Measurement& m, bool withExtension);
     // Overlays the page's values on `m`; false when the page's date cannot be stored.
     bool ReadPage(PageDocument& doc, Measurement& m);
