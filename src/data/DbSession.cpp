@@ -1,6 +1,8 @@
 #include "DbSession.h"
 
 #include <cctype>
+#include <mutex>
+#include <set>
 
 #include "DataSource.h"
 #include "ProcessState.h"
@@ -17,15 +19,44 @@ std::uint8_t JumpDay = 1;
 
 DbSession::DbSession(std::string dsn) : fixedDsn_(std::move(dsn)) { Connect(); }
 
-DbSession::~DbSession() = default;
+DbSession::~DbSession() { ForgetServerSession(); }
+
+namespace {
+std::mutex g_ownSessionsLock;
+std::multiset<int> g_ownSessions;
+}  // namespace
+
+bool DbSession::IsOwnServerSession(int backendPid) {
+    const std::lock_guard lock(g_ownSessionsLock);
+    return g_ownSessions.count(backendPid) != 0;
+}
+
+void DbSession::NoteServerSession() {
+    ForgetServerSession();
+    if (!IsConnected() || conn_->DbmsName() != "PostgreSQL") return;
+    const auto pid = QueryValue("select pg_backend_pid()");
+    serverSession_ = pid ? static_cast<int>(AsInt(*pid).value_or(0)) : 0;
+    if (serverSession_ == 0) return;
+    const std::lock_guard lock(g_ownSessionsLock);
+    g_ownSessions.insert(serverSession_);
+}
+
+void DbSession::ForgetServerSession() {
+    if (serverSession_ == 0) return;
+    const std::lock_guard lock(g_ownSessionsLock);
+    if (auto it = g_ownSessions.find(serverSession_); it != g_ownSessions.end()) g_ownSessions.erase(it);
+    serverSession_ = 0;
+}
 
 void DbSession::Connect() {
+    ForgetServerSession();
     conn_.reset();
     env_ = std::make_unique<odbc::Environment>();
     conn_ = std::make_unique<odbc::Connection>(*env_);
     connectedDsn_ = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
     if (!conn_->Connect(connectedDsn_, "", DatabasePassword()))
         lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+    NoteServerSession();
 }
 
 void DbSession::Reconnect() {
@@ -116,6 +147,7 @@ bool DbSession::InTransaction(const std::function<bool()>& work) {
 }
 
 void DbSession::ConnectAgain() {
+    ForgetServerSession();
     const std::string failure = lastError_;
     if (conn_) conn_->Disconnect();
     conn_.reset();
@@ -125,6 +157,7 @@ void DbSession::ConnectAgain() {
         lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
     else
         lastError_ = failure;
+    NoteServerSession();
 }
 
 std::string DbSession::FailureReason() const {

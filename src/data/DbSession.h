@@ -52,6 +52,12 @@ public:
     bool UserExists(std::uint8_t userId);
     std::uint8_t SmallestUserId();
 
+    // Whether a server session (its backend process id) is one of this
+    // process's own connections: the change feed leaves their saves out.
+    static bool IsOwnServerSession(int backendPid);
+    // This connection's server session; 0 when the engine has none (SQLite).
+    [[nodiscard]] int ServerSession() const { return serverSession_; }
+
     // The last error message of a failed statement (for tests and tools).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     // Why the last failed statement or commit failed, in words a message can
@@ -61,6 +67,9 @@ public:
 
 private:
     void Connect();
+    // Notes or forgets this connection's server session.
+    void NoteServerSession();
+    void ForgetServerSession();
     // Connects again to the data source of the last connection (not a new
     // data source name), keeping the last error.
     void ConnectAgain();
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<odbc::Connection> conn_;
     std::string lastError_;
     bool transactionFailed_ = false;
+    int serverSession_ = 0;
 };
 
 }  // namespace vexlo

@@ -121,6 +121,13 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
     return true;
 }
 
+std::string Connection::DbmsName() const {
+    char name[128] = {0};
+    SQLSMALLINT length = 0;
+    if (!connected_ || !Succeeded(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+    return name;
+}
+
 SQLLEN Statement::RowCount() const {
     SQLLEN n = -1;
     if (!Valid() || !Succeeded(SQLRowCount(stmt_, &n))) return -1;

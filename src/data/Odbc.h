@@ -40,6 +40,8 @@ public:
     [[nodiscard]] bool IsConnected() const { return connected_; }
     [[nodiscard]] SQLHDBC Handle() const { return dbc_; }
     bool SetAutoCommit(bool on);
+    // The engine's own name ("SQLite", "PostgreSQL"); empty when unknown.
+    [[nodiscard]] std::string DbmsName() const;
     bool EndTransaction(bool commit);
 
 private:
