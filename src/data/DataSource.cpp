@@ -97,4 +97,12 @@ std::string DatabasePassword() {
     return value ? *value : kDefaultDatabasePassword;
 }
 
+std::optional<std::string> ServerConnectionString() {
+    auto value = platform::Registry::Current().ReadString(platform::kZeltInfoKey, "DataSource");
+    if (!value || value->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+    return value;
+}
+
+bool IsServerMode() { return ServerConnectionString().has_value(); }
+
 }  // namespace vexlo

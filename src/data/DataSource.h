@@ -2,6 +2,7 @@
 // Registration of the program's ODBC data source and the connection settings
 // every connection of the program shares.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vexlo {
@@ -29,5 +30,11 @@ std::filesystem::path DataSourceFile(const std::string& dsn);
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();
 inline constexpr const char* kDefaultDatabasePassword = "qorvitles";
+
+// The shared PostgreSQL server the program uses instead of the working
+// folder's database, if one was chosen: an ODBC connection string, the
+// setting DataSource under the program's registry key.
+std::optional<std::string> ServerConnectionString();
+bool IsServerMode();
 
 }  // namespace vexlo

@@ -17,8 +17,10 @@
 #include "StartupTimes.h"
 #include "TipDialog.h"
 #include "WorkingFolder.h"
+#include "data/ChangeFeed.h"
 #include "data/DataSource.h"
 #include "data/DatabaseCheck.h"
+#include "data/DbSession.h"
 #include "data/NormalModeRestore.h"
 #include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
@@ -185,6 +187,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // Printing reads the page-setup keys; on a first start there are none yet.
     platform::CreatePrintSettingKeys(platform::Registry::Current());
     controllers_ = std::make_unique<PageControllers>();
+    if (!screenshot) WatchOtherDesks();
 
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
@@ -202,6 +205,20 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // through its window-message channel.
     if (!commandLine.automationServer() && !OpenMainWindow(commandLine.shellMin)) return 1;
     return kRunning;
+}
+
+void CExSetupApp::WatchOtherDesks() {
+    const auto server = ServerConnectionString();
+    if (!server) return;
+    {
+        DbSession session;
+        // Only a server session gets triggers (the working file has none to give).
+        std::string error;
+        if (session.ServerSession() != 0 && !EnsureChangeTriggers(session, &error))
+            std::cerr << "vexlo: saves of other desks will not be shown until a restart: " << error << "\n";
+    }
+    // The same handling as the synchronisation's data-changed message.
+    otherDesks_ = std::make_unique<ChangeWatch>(*server, [this] { OnWindowMessage(kDataChangedMessage, 2, 0); });
 }
 
 bool CExSetupApp::OpenMainWindow(bool startHidden) {

@@ -15,6 +15,7 @@ typedef struct _GtkWindow GtkWindow;
 namespace vexlo {
 
 class CExSetupView;
+class ChangeWatch;
 
 namespace platform {
 class WindowChannel;
@@ -63,6 +64,9 @@ private:
     // The main window with the start page.
     bool OpenMainWindow(bool startHidden);
     void EndMainLoop();
+    // On a shared server: saves of other desks refresh the open page as a
+    // synchronisation does.
+    void WatchOtherDesks();
     // A 1280 x 900 window showing the page once its load has been handled;
     // false (and why, on standard error) when it never finished loading.
     bool ShowPageAlone(const std::string& page);
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<CMealAlarms> alarms_;
     std::unique_ptr<platform::WindowChannel> channel_;
     std::unique_ptr<PageControllers> controllers_;
+    std::unique_ptr<ChangeWatch> otherDesks_;
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
     bool leaving_ = false;
