@@ -15,7 +15,7 @@ packages=(
   xvfb xauth
   poppler-utils
   dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin weston
-  postgresql odbc-postgresql libpq-dev
+  libpq-dev
 )
 
 missing=()
