@@ -45,6 +45,16 @@ Connection::~Connection() {
 bool Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
     if (dbc_ == SQL_NULL_HDBC) return false;
     Disconnect();
+    // A connection string ("Driver=...;Database=..." or a server's
+    // "Driver=PostgreSQL Unicode;Server=...") names its own credentials.
+    if (dsn.find('=') != std::string::npos) {
+        SQLCHAR out[1024];
+        SQLSMALLINT outLen = 0;
+        const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())),
+                                              SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+        connected_ = Succeeded(rc);
+        return connected_;
+    }
     const SQLRETURN rc = SQLConnect(
         dbc_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())), SQL_NTS,
         reinterpret_cast<SQLCHAR*>(const_cast<char*>(user.c_str())), static_cast<SQLSMALLINT>(user.size()),
