@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -21,15 +22,34 @@ std::string ColumnList(const TableDef& table) {
     return list;
 }
 
+// What a reader selects for one column. The SQLite driver gives a REAL as
+// its 15-digit text, which is not always the stored double; twenty digits
+// in exponent form always read back to it.
+std::string SelectTerm(const ColumnDef& column, bool server) {
+    if (server || column.kind != ColumnKind::Real) return column.name;
+    return "CASE WHEN " + column.name + " IS NULL THEN NULL ELSE printf('%!.20e', " + column.name + ") END";
+}
+
+Value ExactReal(const Value& text) {
+    const auto* s = std::get_if<std::string>(&text);
+    if (!s) return text;
+    double d = 0;
+    const auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), d);
+    if (ec != std::errc() || end != s->data() + s->size()) return text;  // not a number: kept as read
+    return d;
+}
+
 // Reads a table's delivered columns in the engine's row order, each value in
 // the form its column's kind gives on every engine.
 class TableReader {
 public:
-    TableReader(DbSession& db, const TableDef& table, bool server) : table_(table), stmt_(db.Connection()) {
+    TableReader(DbSession& db, const TableDef& table, bool server)
+        : table_(table), server_(server), stmt_(db.Connection()) {
         native::UsePlainCursor(stmt_);
+        std::string terms;
+        for (const ColumnDef& column : table.columns) terms += (terms.empty() ? "" : ", ") + SelectTerm(column, server);
         const std::string order = server ? kServerRowColumn : "rowid";
-        open_ = odbc::Succeeded(
-            stmt_.Run("SELECT " + ColumnList(table) + " FROM " + table.name + " ORDER BY " + order));
+        open_ = odbc::Succeeded(stmt_.Run("SELECT " + terms + " FROM " + table.name + " ORDER BY " + order));
         if (!open_) error_ = stmt_.LastError();
     }
     // The next row; false at the end or on a failure (then Error() is set).
@@ -42,14 +62,21 @@ public:
             return false;
         }
         row.clear();
-        for (size_t i = 0; i < table_.columns.size(); ++i)
-            row.push_back(stmt_.GetValue(static_cast<SQLUSMALLINT>(i + 1), table_.columns[i].kind));
+        for (size_t i = 0; i < table_.columns.size(); ++i) {
+            const auto column = static_cast<SQLUSMALLINT>(i + 1);
+            const ColumnKind kind = table_.columns[i].kind;
+            if (kind == ColumnKind::Real && !server_)
+                row.push_back(ExactReal(stmt_.GetValue(column, ColumnKind::Text)));
+            else
+                row.push_back(stmt_.GetValue(column, kind));
+        }
         return true;
     }
     [[nodiscard]] const std::string& Error() const { return error_; }
 
 private:
     const TableDef& table_;
+    bool server_;
     odbc::Statement stmt_;
     bool open_ = false;
     std::string error_;
@@ -318,7 +345,8 @@ bool CreateSqliteDatabase(const std::filesystem::path& file, std::string* error)
     }
     std::string why;
     const bool ok = db.InTransaction([&] {
-        for (const std::string& statement : SplitSqlStatements(DeliveredSchemaSql()))
+        // With its comments, the file's table definitions read as the delivered file's.
+        for (const std::string& statement : SplitSqlStatements(DeliveredSchemaSql(), true))
             if (!native::Execute(db, statement, {}, &why)) return false;
         return true;
     });

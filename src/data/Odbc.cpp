@@ -122,8 +122,10 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
                                   static_cast<SQLLEN>(sv->size() + 1), &ind);
         } else if (auto bv = std::get_if<Blob>(&v)) {
             ind = static_cast<SQLLEN>(bv->size());
+            // An empty byte string still needs a buffer: a null one reads as a missing value.
+            static unsigned char empty = 0;
             rc = SQLBindParameter(stmt_, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                                  bv->size(), 0, const_cast<unsigned char*>(bv->data()),
+                                  bv->size(), 0, bv->empty() ? &empty : const_cast<unsigned char*>(bv->data()),
                                   static_cast<SQLLEN>(bv->size()), &ind);
         }
         if (!Succeeded(rc)) return false;

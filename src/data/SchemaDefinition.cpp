@@ -46,7 +46,7 @@ std::optional<ColumnKind> KindOf(std::string type) {
 
 }  // namespace
 
-std::vector<std::string> SplitSqlStatements(std::string_view script) {
+std::vector<std::string> SplitSqlStatements(std::string_view script, bool keepComments) {
     std::vector<std::string> statements;
     std::string current;
     auto finish = [&] {
@@ -57,12 +57,15 @@ std::vector<std::string> SplitSqlStatements(std::string_view script) {
     for (size_t i = 0; i < script.size(); ++i) {
         const char c = script[i];
         if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            const size_t start = i;
             while (i < script.size() && script[i] != '\n') ++i;
+            if (keepComments && !Trim(current).empty()) current.append(script.substr(start, i - start));
             current += '\n';
         } else if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
             const size_t end = script.find("*/", i + 2);
-            i = end == std::string_view::npos ? script.size() : end + 1;
-            current += ' ';
+            const size_t stop = end == std::string_view::npos ? script.size() : end + 2;
+            current += keepComments && !Trim(current).empty() ? std::string(script.substr(i, stop - i)) : std::string(" ");
+            i = stop - 1;
         } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             // A quoted literal or identifier; a doubled quote stays inside.
             const char close = c == '[' ? ']' : c;
@@ -105,7 +108,6 @@ std::vector<TableDef> ParseTables(std::string_view schemaSql, std::string* error
             if (!kind) return fail(table.name + "." + c[1].str() + ": unknown type " + c[2].str());
             table.columns.push_back({c[1].str(), *kind, Trim(c[3].str())});
         }
-        if (table.columns.empty()) return fail(table.name + ": no columns");
         tables.push_back(std::move(table));
     }
     if (tables.empty()) return fail("no tables");

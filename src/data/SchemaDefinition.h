@@ -22,9 +22,12 @@ struct TableDef {
     std::vector<ColumnDef> columns;  // in table order (the program binds by position)
 };
 
-// The statements of an SQL script, without comments and without the closing
-// ';', in order. Quoted literals and identifiers are kept whole.
-std::vector<std::string> SplitSqlStatements(std::string_view script);
+// The statements of an SQL script without the closing ';', in order, and
+// without comments unless asked to keep those inside a statement (a SQLite
+// table keeps the comments inside its CREATE TABLE as part of its stored
+// definition; the ones before a statement are never kept).
+// Quoted literals and identifiers are kept whole.
+std::vector<std::string> SplitSqlStatements(std::string_view script, bool keepComments = false);
 
 // The CREATE TABLE statements of a schema script. Any other statement, or a
 // column type other than INTEGER, REAL, TEXT or BLOB, is an error: the
