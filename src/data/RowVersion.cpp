@@ -63,7 +63,7 @@ SqlCondition RowVersioning::Unchanged(const RowVersion& version) const {
     size_t next = 0;
     for (const Column& c : columns_) {
         if (c.kind != ColumnKind::Binary) continue;
-        condition.sql += " AND " + Quoted(c.name) + " IS ?";
+        condition.sql += " AND " + Quoted(c.name) + " IS NOT DISTINCT FROM ?";
         condition.params.push_back(next < version.bytes.size() ? version.bytes[next] : Value{});
         ++next;
     }

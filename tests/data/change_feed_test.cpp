@@ -15,6 +15,7 @@
 
 #include "data/ChangeFeed.h"
 #include "data/DbSession.h"
+#include "data/RowVersion.h"
 #include "platform/Registry.h"
 
 namespace vexlo {
@@ -197,6 +198,54 @@ TEST_F(ServerFixture, AServerAwayIsTriedLessAndLessOften) {
     EXPECT_GE(watch.Attempts(), 4);
     EXPECT_LE(watch.Attempts(), 11);
     EXPECT_EQ(refreshes, 0);
+}
+
+// The "row unchanged since read" condition on the server's own types: a
+// row as read matches, any change of one of its values is seen.
+TEST_F(ServerFixture, ARowAsReadMatchesAndAnyChangeIsSeenOnTheServer) {
+    Other("CREATE TABLE \"Readings\" (\"ID\" integer, hr double precision, note text, bits bytea, n bigint)");
+    Other("INSERT INTO \"Readings\" VALUES (2, 62, 'first', '\\x0100', 5)");
+    DbSession desk(kDsn);
+    ASSERT_TRUE(desk.IsConnected()) << desk.LastError();
+    const RowVersioning versioning = RowVersioning::ForTable(desk, "\"Readings\"");
+    ASSERT_TRUE(versioning.Known());
+    const auto read = [&] {
+        auto rows = desk.Query("Select *, " + versioning.SelectExpression() + " from \"Readings\"");
+        EXPECT_EQ(rows.size(), 1u);
+        auto version = versioning.Take(rows.at(0));
+        EXPECT_EQ(rows.at(0).Size(), 5u);
+        return version.value_or(RowVersion{});
+    };
+    const auto save = [&](const RowVersion& version) {
+        const SqlCondition unchanged = versioning.Unchanged(version);
+        std::vector<Value> params = {std::int64_t{2}};
+        params.insert(params.end(), unchanged.params.begin(), unchanged.params.end());
+        const auto changed =
+            desk.ExecuteCounted("UPDATE \"Readings\" SET n = n + 1 WHERE \"ID\" = ?" + unchanged.sql, params);
+        EXPECT_TRUE(changed.has_value()) << desk.LastError();
+        return changed.value_or(-1);
+    };
+    const struct {
+        const char* set;
+        const char* change;
+    } cases[] = {
+        {"hr = 0.3", "hr = 0.1::float8 + 0.2::float8"},  // the next float up
+        {"hr = 1.0 / 3", "hr = 0.333333333333333"},
+        {"hr = NULL", "hr = 0"},
+        {"note = NULL", "note = ''"},
+        {"note = ''", "note = NULL"},
+        {"note = 'a,b:c'", "note = 'a,b:c '"},
+        {"bits = '\\x010002'", "bits = '\\x010003'"},
+        {"bits = NULL", "bits = ''"},
+    };
+    for (const auto& c : cases) {
+        Other(std::string("UPDATE \"Readings\" SET ") + c.set);
+        const RowVersion version = read();
+        EXPECT_EQ(save(version), 1) << c.set << ": the row as read did not match";
+        const RowVersion saved = read();
+        Other(std::string("UPDATE \"Readings\" SET ") + c.change);
+        EXPECT_EQ(save(saved), 0) << c.change << ": the change was not seen";
+    }
 }
 
 }  // namespace
