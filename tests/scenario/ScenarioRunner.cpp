@@ -1,6 +1,7 @@
 #include "ScenarioRunner.h"
 
 #include <gtk/gtk.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,7 +25,10 @@
 #include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
+#include "data/ChangeFeed.h"
+#include "data/DbSession.h"
 #include "data/QuenbyDB.h"
+#include "data/ServerSchema.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/Dialogs.h"
@@ -186,6 +190,8 @@ private:
     void Start(const Step&);
     void Clock(const Step&);
     void SqlStep(const Step&);
+    void SharedServer(const Step&);
+    void OtherDesk(const Step&);
     void Mkdir(const Step&);
     void WriteFile(const Step&);
     void RegistryStep(const Step&);
@@ -287,6 +293,7 @@ private:
     std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
     std::unique_ptr<shell::CExSetupApp> app_;
+    std::string sharedServer_;  // the ODBC connection string of shared-server
     std::unique_ptr<testing::PageDriver> driver_;
     std::unique_ptr<testing::PageDriver> dialogDriver_;  // after in-dialog, until in-main
     CExSetupView* dialogView_ = nullptr;
@@ -302,6 +309,8 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"start", &Scenario::Start},
         {"clock", &Scenario::Clock},
         {"sql", &Scenario::SqlStep},
+        {"shared-server", &Scenario::SharedServer},
+        {"other-desk", &Scenario::OtherDesk},
         {"mkdir", &Scenario::Mkdir},
         {"write-file", &Scenario::WriteFile},
         {"registry", &Scenario::RegistryStep},
@@ -525,6 +534,55 @@ std::vector<std::vector<std::string>> Scenario::Sql(const fs::path& database, co
 void Scenario::SqlStep(const Step& s) {
     Require(s, 1);
     Sql(work_ / "res" / "KorvaneDB.mdb", s.args[0]);
+}
+
+void Scenario::SharedServer(const Step&) {
+    // The private server tests/data/private-postgres.sh started for this run.
+    const char* host = std::getenv("VEXLO_TEST_PG_HOST");
+    const char* port = std::getenv("VEXLO_TEST_PG_PORT");
+    const char* user = std::getenv("VEXLO_TEST_PG_USER");
+    const char* database = std::getenv("VEXLO_TEST_PG_DB");
+    if (!host || !port || !user || !database)
+        Fail("shared-server needs a private server (run the scenario through tests/data/private-postgres.sh)");
+    const std::string server = std::string("Driver={PostgreSQL Unicode};Server=") + host + ";Port=" + port +
+                               ";Database=" + database + ";UID=" + user;
+    {
+        DbSession session(server);
+        if (!session.IsConnected()) Fail("cannot reach the shared server: " + session.LastError());
+        std::string error;
+        if (!CreateServerSchema(session, &error) || !EnsureChangeTriggers(session, &error))
+            Fail("cannot prepare the shared server: " + error);
+    }
+    auto& registry = platform::Registry::Current();
+    registry.CreateKey(platform::kZeltInfoKey);
+    if (!registry.WriteString(platform::kZeltInfoKey, "DataSource", server)) Fail("cannot write the DataSource setting");
+    sharedServer_ = server;
+}
+
+void Scenario::OtherDesk(const Step& s) {
+    Require(s, 1);
+    if (sharedServer_.empty()) Fail("other-desk needs shared-server first");
+    // A connection of its own, as another program on another computer has.
+    std::vector<const char*> keywords, values;
+    const auto parameters = LibpqParameters(sharedServer_);
+    for (const auto& [k, v] : parameters) {
+        keywords.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* desk = PQconnectdbParams(keywords.data(), values.data(), 0);
+    std::string failure;
+    if (PQstatus(desk) != CONNECTION_OK) {
+        failure = PQerrorMessage(desk);
+    } else {
+        PGresult* result = PQexec(desk, s.args[0].c_str());
+        const auto status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) failure = PQerrorMessage(desk);
+        PQclear(result);
+    }
+    PQfinish(desk);
+    if (!failure.empty()) Fail("the other desk's statement failed: " + failure);
 }
 
 void Scenario::Mkdir(const Step& s) {
