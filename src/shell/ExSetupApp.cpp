@@ -52,6 +52,8 @@ CExSetupApp::~CExSetupApp() {
     platform::SetDialogsClosing(false);  // a later start in this process shows its dialogs
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
+    if (otherDeskRetry_) g_source_remove(otherDeskRetry_);
+    otherDesks_.reset();
     if (mainFrame_) mainFrame_->SetAlarms(nullptr);  // the tray menu no longer asks them
     alarms_.reset();
     view_.reset();
@@ -217,8 +219,28 @@ void CExSetupApp::WatchOtherDesks() {
         if (session.ServerSession() != 0 && !EnsureChangeTriggers(session, &error))
             std::cerr << "vexlo: saves of other desks will not be shown until a restart: " << error << "\n";
     }
+    otherDesks_ = std::make_unique<ChangeWatch>(*server, [this] { OtherDeskSaved(); });
+}
+
+void CExSetupApp::OtherDeskSaved() {
+    if (otherDeskRetry_ || !view_) return;  // a refresh is already waiting
+    // A save on this desk or its answer to leaving the page ends the edits;
+    // until then the page keeps them (a save of a record the other desk
+    // changed is refused and says so).
+    if (view_->IsBusy() || view_->Document().GetHiddenValue("save_move") == "1") {
+        otherDeskRetry_ = g_timeout_add(
+            500,
+            +[](gpointer data) -> gboolean {
+                auto* app = static_cast<CExSetupApp*>(data);
+                app->otherDeskRetry_ = 0;
+                app->OtherDeskSaved();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return;
+    }
     // The same handling as the synchronisation's data-changed message.
-    otherDesks_ = std::make_unique<ChangeWatch>(*server, [this] { OnWindowMessage(kDataChangedMessage, 2, 0); });
+    OnWindowMessage(kDataChangedMessage, 2, 0);
 }
 
 bool CExSetupApp::OpenMainWindow(bool startHidden) {

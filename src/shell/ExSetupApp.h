@@ -67,6 +67,9 @@ private:
     // On a shared server: saves of other desks refresh the open page as a
     // synchronisation does.
     void WatchOtherDesks();
+    // Another desk saved: the page is refreshed now, or once its unsaved
+    // edits were saved or given up (a refresh would drop them).
+    void OtherDeskSaved();
     // A 1280 x 900 window showing the page once its load has been handled;
     // false (and why, on standard error) when it never finished loading.
     bool ShowPageAlone(const std::string& page);
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<platform::WindowChannel> channel_;
     std::unique_ptr<PageControllers> controllers_;
     std::unique_ptr<ChangeWatch> otherDesks_;
+    unsigned otherDeskRetry_ = 0;  // a refresh waits for the page's edits
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
     bool leaving_ = false;
