@@ -178,6 +178,9 @@ protected:
     // the page (a read during a page load waits until the load has ended).
     void FillKnownUserSelector(PageDocument* doc, bool keepFullNames);
     std::uint8_t userOptionCount_ = 0;
+    // A row the controller keeps beside its cursor (written by itself) was
+    // found changed since it was shown: the save's message says so.
+    void NoteRowChangedSinceShown() { rowChangedSinceShown_ = true; }
 
 private:
     void OpenKeyset(std::string_view table, std::string_view selectSuffix);

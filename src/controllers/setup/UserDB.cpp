@@ -91,6 +91,7 @@ void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
 
 void CUserDB::ShowRecord(PageDocument* doc) {
     if (!doc) return;
+    shownInfo_.reset();
     const auto row = FetchRow(GetPosition());
     if (!row) return;
     const int id = static_cast<int>(row->Int("ID").value_or(0));
@@ -102,6 +103,7 @@ void CUserDB::ShowRecord(PageDocument* doc) {
     doc->SetHiddenValue("new_user", "0");
     CUserMoreInfoDB info(*this);
     const bool known = info.Read(id);
+    shownInfo_ = info.Version();
     // The list always holds the stored year, so a save writes it back as it is.
     doc->FillYearSelect("year", known ? info.Year() : ProgramClock::Today().year - kBirthYearsShown,
                         kBirthYearsShown, 0);
@@ -239,6 +241,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
     info.Set(id, static_cast<int>(*year),
              ParseNumber(doc->GetSelectValue("month")).value_or(1), ParseNumber(doc->GetSelectValue("cday")).value_or(1),
              ParseNumber(doc->GetSelectValue("gender")).value_or(CUserMoreInfoDB::Mr));
+    if (!isNew) info.ExpectUnchanged(shownInfo_);
 
     const bool saved = InTransaction([&] {
         Record row = BlankRecord();
@@ -254,6 +257,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         return written && info.Write();
     });
     if (!saved) {
+        if (info.ChangedSinceShown()) NoteRowChangedSinceShown();
         MessageBox(SaveFailureText("The user \"" + name + "\""), platform::MB_OK | platform::MB_ICONERROR);
         // The cursor may hold the row the failed insert added.
         if (!isNew) OpenUser(shownId_);

@@ -51,7 +51,8 @@ private:
     bool OfferSave(PageDocument* doc, bool allowCancel, std::string_view question);
     void RestoreShownUser(PageDocument* doc);
 
-    int shownId_ = 0;          // user number of the stored user shown (0: none)
+    int shownId_ = 0;
+    std::optional<RowVersion> shownInfo_;  // the birth-date row shown, as read          // user number of the stored user shown (0: none)
 };
 
 }  // namespace vexlo
