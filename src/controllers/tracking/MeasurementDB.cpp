@@ -153,7 +153,10 @@ void CMeasurementDB::Display(PageDocument& doc, const Measurement& m, bool withE
     doc.SetTextAreaValue("note", m.note);
     if (withExtension) {
         CBMIDB extension(*this);
-        if (const auto ext = extension.Load(m.id)) {
+        const auto ext = extension.Load(m.id);
+        shownExtension_.reset();
+        if (extension.Version()) shownExtension_ = ShownExtension{m.id, *extension.Version()};
+        if (ext) {
             doc.SetSelectValue("height_feet_part", std::to_string(ext->height / 12));
             doc.SetSelectValue("height_inch_part", std::to_string(ext->height % 12));
             doc.SetTextValue("abdominals", LengthText(ext->abdominals, centimetres_));
@@ -234,6 +237,8 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     }
 
     int id = m.id;
+    bool extensionChanged = false;
+    std::optional<ShownExtension> written;  // the extension row as this save leaves it
     const bool saved = InTransaction([&] {
         Record row = BlankRecord();
         row.Set("date", m.date.ToIso());
@@ -247,7 +252,13 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         } else if (!UpdateRecord(*this, GetPosition(), row)) {
             return false;
         }
-        if (extension && !CBMIDB(*this).Save(id, *extension)) return false;
+        if (extension) {
+            const RowVersion* shown =
+                shownExtension_ && shownExtension_->id == id && !isNew ? &shownExtension_->version : nullptr;
+            CBMIDB rows(*this);
+            if (!rows.Save(id, *extension, shown, &extensionChanged)) return false;
+            if (rows.Version()) written = ShownExtension{id, *rows.Version()};
+        }
         return !photo || photo->Write(*this, id);
     });
     busy.reset();
@@ -258,6 +269,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
             problem = photo->Problem();
         }
         // The page keeps its edits and the chosen photo.
+        if (extensionChanged) NoteRowChangedSinceShown();
         ErrorBox(problem.empty() ? SaveFailureText("The measurement") : NotSavedText(problem));
         if (isNew) {
             // The cursor may hold the row the failed insert added.
@@ -274,6 +286,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         photo->Committed();
         photos::ShowThumbnail(doc, id, 0);
     }
+    if (written) shownExtension_ = written;
     provisionalId_ = 0;
     doc.SetHiddenValue(tracking::kChangedFlag, "0");
     UpdateNavButtons(&doc);

@@ -97,6 +97,13 @@ private:
     int provisionalId_ = 0;
     bool pendingPhoto_ = false;
     bool skipExtensionOnce_ = false;
+    // The extension row the page shows, as read: a save writes it only
+    // while it is still so.
+    struct ShownExtension {
+        int id = 0;
+        RowVersion version;
+    };
+    std::optional<ShownExtension> shownExtension_;
     std::unique_ptr<CMeasureImage> pendingImage_;
     // Every readiness change of a page reaches OnPageLoad; the page is filled once.
     bool pageLoaded_ = false;
