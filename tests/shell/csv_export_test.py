@@ -7,6 +7,9 @@ compared with the stored values; --user keeps one user's rows; a bad user
 and a folder that cannot be made fail with a message and leave the files as
 they were. No display is needed.
 
+Each file's header is also compared with the columns docs/csv-export.md
+lists for it.
+
 Usage: csv_export_test.py PROGRAM
 """
 import csv
@@ -19,6 +22,7 @@ import sys
 import tempfile
 
 PROGRAM = sys.argv[1]
+DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "csv-export.md")
 FAILURES = []
 
 
@@ -43,6 +47,24 @@ def export(*args):
                           timeout=60)
 
 
+def documented_columns():
+    """The first column of the table under each "### FILE" heading of the document."""
+    columns, current = {}, None
+    with open(DOC, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("### "):
+                current = line[4:].strip()
+                columns[current] = []
+            elif current and line.startswith("| ") and not line.startswith("| Column |"):
+                columns[current].append(line.split("|")[1].strip())
+            elif line.startswith("## "):
+                current = None
+    return columns
+
+
+DOCUMENTED = documented_columns()
+
+
 def read_file(folder, name):
     """The file's rows after its header; checks the encoding and the line ends on the way."""
     with open(os.path.join(folder, name), "rb") as f:
@@ -56,6 +78,7 @@ def read_file(folder, name):
     csv.writer(again, lineterminator="\r\n").writerows(rows)
     equal(again.getvalue(), text, f"{name} written again with RFC 4180 quoting")
     header, body = rows[0], rows[1:]
+    equal(header, DOCUMENTED.get(name), f"{name}: the header against docs/csv-export.md")
     for i, row in enumerate(body):
         equal(len(row), len(header), f"{name} row {i + 1} field count")
     return header, [dict(zip(header, row)) for row in body]
@@ -139,6 +162,7 @@ with open(f"{tmp}/registry", "a", encoding="utf-8") as f:
 
 out = f"{tmp}/out"
 run = export(out)
+equal(sorted(os.listdir(out)), sorted(DOCUMENTED), "the files written against docs/csv-export.md")
 equal(run.returncode, 0, "export status (" + run.stderr + ")")
 check("users.csv: 3 rows" in run.stdout, "the export says what it wrote: " + run.stdout)
 
