@@ -96,7 +96,7 @@ db.executescript("""
 insert into UserDB values (1, 'Anna, "the Rock"' || char(10) || 'Smith',
                            'Lose 5 kg, keep "it" off' || char(13) || char(10) || 'for good', 0, 78);
 insert into UserDB values (2, 'Zoë Łukasz 東京', '', 0, 78);
-insert into UserDB values (3, cast(x'4A6F73E9' as text), '', 0, 78);
+insert into UserDB values (3, cast(x'4A6F73E9' as text), '=1+2', 0, 78);
 insert into UserMoreInfoDB values (1, '1990-04-12', 1, 0, 78);
 insert into ExSetupDB values (901, 0, 0, 'Bench press, flat', '', 0, 78, 1);
 insert into ExSetupDB values (903, 0, 0, 'Fly "cable"', '', 0, 78, 1);
@@ -124,8 +124,8 @@ db.execute("insert into DailyLowerBodyDB values (3, '2026-01-07', '07:00:00', '0
 # Aerobics: three minutes, and four minutes with two intensities stored.
 db.execute("insert into DailyAerobicsDB values ('2026-01-06', 2, '06:00:00', '06:03:00', 3, 905, '5,7,9,', 'Easy',"
            " 0, 0, 78, 1)")
-db.execute("insert into DailyAerobicsDB values ('2026-01-06', 2, '18:00:00', '18:04:00', 4, 905, '5,6,', '', 1, 0,"
-           " 78, 1)")
+db.execute("insert into DailyAerobicsDB values ('2026-01-06', 2, '18:00:00', '18:04:00', 4, 905, '5,6,', '-5 kg', 1,"
+           " 0, 78, 1)")
 # Meals: regular interval 1 holds a list (MealExtDB id 1*1024 + 1*4 + 0*2 + 0);
 # supplement 2 is an older single-item reference.
 meal_columns = ["MealRef1", "MealTime1", "MealFlag1", "MealRef2", "MealTime2", "MealFlag2", "MealRef3", "MealTime3",
@@ -172,6 +172,8 @@ equal([u["Name"] for u in users], [ANNA, ZOE, "José"], "user names")
 equal(users[0]["Goal"], GOAL, "Anna's goal")
 equal((users[0]["Birth date"], users[0]["Form of address"]), ("1990-04-12", "Ms"), "Anna's birth date and address")
 equal((users[1]["Length unit"], users[1]["Weight unit"]), ("cm", "kg"), "Zoë's units")
+# A text a spreadsheet would run as a formula is kept as text.
+equal(users[2]["Goal"], "'=1+2", "a goal beginning with =")
 equal((users[0]["Length unit"], users[0]["Weight unit"]), ("in", "lb"), "Anna's units")
 
 # Workouts: one row per set, both logs in programme-day order.
@@ -203,6 +205,7 @@ equal([(m["Plan or actual"], m["Minute"], m["Intensity"]) for m in minutes],
        ("Actual", "1", "5"), ("Actual", "2", "6"), ("Actual", "3", ""), ("Actual", "4", "")], "aerobics minutes")
 equal((minutes[0]["Exercise"], minutes[0]["Start"], minutes[0]["End"], minutes[0]["Note"]),
       ("Bike\nstationary", "06:00", "06:03", "Easy"), "aerobics day")
+equal(minutes[3]["Note"], "'-5 kg", "a note beginning with -")
 
 # Meals: one row per item, with the food's nutrients.
 _, items = read_file(out, "meals.csv")

@@ -60,12 +60,23 @@ std::vector<Record> Rows(DbSession& db, std::string_view sql, const std::vector<
 
 // --- field texts ---------------------------------------------------------------
 
-std::string Text(const Record& row, std::string_view column) { return ValidUtf8(row.Text(column)); }
+// Stored text as a cell: valid UTF-8, and never taken for a formula. A
+// spreadsheet runs a cell that begins with = + - @ (or a tab or CR before
+// one) as a formula, so such a text gets a leading apostrophe, which the
+// spreadsheet shows as text.
+std::string CellText(std::string_view stored) {
+    std::string text = ValidUtf8(stored);
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
+
+std::string Text(const Record& row, std::string_view column) { return CellText(row.Text(column)); }
 
 // A note the sheets store as a single space when it is empty.
 std::string Note(const Record& row, std::string_view column) {
-    std::string note = Text(row, column);
-    return note == " " ? std::string() : note;
+    const std::string note = row.Text(column);
+    return note == " " ? std::string() : CellText(note);
 }
 
 // A number kept in a 4-byte float column, as short as it reads back the same.
@@ -191,7 +202,7 @@ void MealRows(Sources& s, const User& user, std::vector<Row>& out) {
                     for (const char* nutrient : kNutrients)
                         line.push_back(food == s.foods.end() ? std::string() : StoredNumber(food->second.Real(nutrient)));
                     line.push_back(std::to_string(day.water));
-                    line.push_back(ValidUtf8(day.note));
+                    line.push_back(CellText(day.note));
                     out.push_back(std::move(line));
                 }
             }
@@ -315,7 +326,7 @@ Sources ReadSources(DbSession& db, std::optional<int> only) {
         s.users.push_back(std::move(user));
     }
     for (const Record& row : Rows(db, "select ID, ExName from ExSetupDB"))
-        if (const auto id = AsInt(row.At(0))) s.exercises.try_emplace(static_cast<int>(*id), ValidUtf8(AsText(row.At(1))));
+        if (const auto id = AsInt(row.At(0))) s.exercises.try_emplace(static_cast<int>(*id), CellText(AsText(row.At(1))));
     for (const Record& row : Rows(db, "select ID, Weights from WeightsDB"))
         if (const auto id = AsInt(row.At(0))) s.weights.try_emplace(static_cast<int>(*id), AsDouble(row.At(1)).value_or(0.0));
     for (const Record& row : Rows(db, "select * from MealsSetupDB"))
