@@ -137,9 +137,11 @@ void WorkoutRows(Sources& s, const User& user, std::vector<Row>& out) {
             std::vector<logs::BodyPartBlock> blocks;
             logs::ReadBlocks(log.family, day, blocks);
             for (std::size_t b = 0; b < blocks.size(); ++b)
-                for (int set = 0; set < 6; ++set) {
+                for (std::size_t set = 0; set < std::size(blocks[b].sets); ++set) {
                     const logs::SetValues& values = blocks[b].sets[set];
-                    const int exercise = set < 5 ? blocks[b].exercise1to5 : blocks[b].exercise6;
+                    // Sets 1-5 share one exercise, the last set has its own.
+                    const bool last = set + 1 == std::size(blocks[b].sets);
+                    const int exercise = last ? blocks[b].exercise6 : blocks[b].exercise1to5;
                     const auto weight = s.weights.find(values.weight);
                     rows.emplace_back(
                         day.Int("day").value_or(0), day.Int("category").value_or(0), l,
