@@ -12,6 +12,7 @@ lists for it.
 
 Usage: csv_export_test.py PROGRAM
 """
+import atexit
 import csv
 import io
 import os
@@ -36,6 +37,10 @@ def equal(seen, wanted, what):
 
 
 tmp = tempfile.mkdtemp(prefix="vexlo-csv-")
+if os.environ.get("KEEP"):
+    print(tmp)
+else:
+    atexit.register(shutil.rmtree, tmp, True)  # also when a check raises
 ENV = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 ENV.update(VEXLO_HOME=f"{tmp}/work", VEXLO_REGISTRY=f"{tmp}/registry", ODBCINI=f"{tmp}/odbc.ini",
            VEXLO_CHANNEL_DIR=f"{tmp}/channel")
@@ -282,7 +287,6 @@ equal(sorted(os.listdir(out)), sorted(before), "files after the second export")
 equal(read_file(out, "users.csv")[1][0]["Name"], "Changed", "the replaced users file")
 
 db.close()
-shutil.rmtree(tmp) if not os.environ.get("KEEP") else print(tmp)
 for failure in FAILURES:
     print("FAIL:", failure)
 sys.exit(1 if FAILURES else 0)
