@@ -324,6 +324,40 @@ TEST(DataCopy, ChecksumsSeeEveryChangeOfAValueOrOfTheOrder) {
     }
 }
 
+TEST(DataCopy, AValueOfAnotherKindThanItsColumnIsNeverChangedOnTheWay) {
+    Scratch scratch;
+    std::string error;
+    const struct {
+        const char* change;
+        const char* table;
+    } cases[] = {
+        {"UPDATE UserDB SET Attribute = 'x' WHERE ID = 1", "UserDB"},        // text in an INTEGER column
+        {"UPDATE UserDB SET HandheldUID = 2.5 WHERE ID = 1", "UserDB"},      // a fraction too
+        {"UPDATE WeightsDB SET Weights = 'heavy' WHERE Weights = -2.5", "WeightsDB"},
+        {"UPDATE SleepDB SET note = X'00' WHERE ID = 2", "SleepDB"},         // bytes in a TEXT column
+        {"UPDATE MeasBitmapDB SET Bits = 'text' WHERE Type = 0", "MeasBitmapDB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const fs::path file = scratch.File("kinds.mdb");
+        fs::remove(file);
+        fs::copy_file(scratch.Delivered(), file);
+        DbSession db(SqliteConnectionString(file));
+        AddHardRows(db);
+        ASSERT_TRUE(native::Execute(db, c.change, {}, &error)) << error;
+        const fs::path target = scratch.File("kinds-copy.mdb");
+        EXPECT_FALSE(CopyToNewSqliteFile(db, target, &error));
+        EXPECT_NE(error.find(std::string("table ") + c.table + " holds 1 row with a value"), std::string::npos)
+            << error;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // Whole numbers in a REAL column are REAL values to the engine: copied.
+    DbSession db(SqliteConnectionString(scratch.Delivered()));
+    AddHardRows(db);
+    ASSERT_TRUE(native::Execute(db, "UPDATE WeightsDB SET Weights = 7 WHERE ID = 900", {}, &error));
+    EXPECT_TRUE(CopyToNewSqliteFile(db, scratch.File("whole.mdb"), &error)) << error;
+}
+
 TEST(DataCopy, SqliteToServerToSqliteKeepsEveryValue) {
     VEXLO_REQUIRE_POSTGRES(pg);
     Scratch scratch;
