@@ -327,7 +327,7 @@ public:
             error = "cannot read the photos: " + session_.LastError();
             return false;
         }
-        const auto rows = session_.Query("select Name from PhotoFileDB order by Name");
+        const auto rows = session_.Query("select Name from PhotoFileDB");
         for (const Record& row : rows) {
             const std::string name = AsText(row.At(0));
             if (!IsPlainName(name) || !IsPhotoName(name)) continue;
