@@ -1,9 +1,11 @@
 #include "PhotoFiles.h"
 
 #include <glib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -209,18 +211,20 @@ public:
     bool Stage(std::span<const std::uint8_t> bytes) override {
         problem_.clear();
         bytes_.assign(bytes.begin(), bytes.end());
-        const auto n = session_.Count("select count(*) from PhotoFileDB where Name = ?", {name_});
-        if (!n) {
+        if (!session_.Count("select count(*) from PhotoFileDB where Name = ?", {name_})) {
             problem_ = session_.FailureReason();
             return false;
         }
-        hadPrevious_ = *n > 0;
+        const auto rows = session_.Query("select Modified from PhotoFileDB where Name = ?", {name_});
+        hadPrevious_ = !rows.empty();
+        previousModified_ = hadPrevious_ ? AsInt(rows.front().At(0)).value_or(0) : 0;
         return true;
     }
 
     bool Place(const std::string& keepPreviousAs) override {
         problem_.clear();
-        const std::int64_t now = g_get_real_time();
+        // Readers tell versions apart by size and stamp: a new version never gets the old stamp.
+        const std::int64_t now = std::max<std::int64_t>(g_get_real_time(), previousModified_ + 1);
         bool ok = true;
         if (!keepPreviousAs.empty() && hadPrevious_) {
             const auto kept = session_.Count("select count(*) from PhotoFileDB where Name = ?", {keepPreviousAs});
@@ -246,6 +250,7 @@ private:
     DbSession& session_;
     std::string name_;
     Blob bytes_;
+    std::int64_t previousModified_ = 0;
 };
 
 class DatabasePhotoFiles final : public PhotoFiles {
@@ -279,26 +284,29 @@ public:
         if (!stamp || !folder) {
             std::lock_guard guard(CacheLock());
             CachedCopies().erase(name);
+            std::error_code ec;
+            if (folder) fs::remove(*folder / name, ec);  // a removed photo leaves no copy
             return std::nullopt;
         }
-        // One file per stored version: a copy of that version is never
-        // rewritten, so a viewer still reading an older one is not disturbed,
-        // and programs sharing the folder never overwrite each other's.
-        const fs::path stem = fs::path(name).stem(), extension = fs::path(name).extension();
-        const fs::path copy = *folder / (stem.string() + "." + std::to_string(stamp->modified) + "." +
-                                         std::to_string(stamp->bytes) + extension.string());
-        std::error_code ec;
-        const bool whole = fs::is_regular_file(copy, ec) &&
-                           static_cast<std::int64_t>(fs::file_size(copy, ec)) == stamp->bytes && !ec;
-        if (!whole) {
+        // The copy's size and modification time are the stored version's
+        // stamp: a copy of another version (or of another program's photo of
+        // that name, the folder being the user's) is written again.
+        const fs::path copy = *folder / name;
+        struct stat st {};
+        const bool current = ::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == stamp->bytes &&
+                             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000 ==
+                                 stamp->modified;
+        if (!current) {
             const auto bytes = Read(name);
             if (!bytes || static_cast<std::int64_t>(bytes->size()) != stamp->bytes ||
                 !platform::WriteFileAtomically(copy, std::span<const std::uint8_t>(*bytes)))
                 return std::nullopt;
+            const timespec times[2] = {{stamp->modified / 1000000, (stamp->modified % 1000000) * 1000},
+                                       {stamp->modified / 1000000, (stamp->modified % 1000000) * 1000}};
+            ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
         }
         std::lock_guard guard(CacheLock());
         auto& copies = CachedCopies();
-        if (const auto it = copies.find(name); it != copies.end() && it->second != copy) fs::remove(it->second, ec);
         copies[name] = copy;
         return copy;
     }
