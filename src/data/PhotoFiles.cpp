@@ -383,9 +383,12 @@ std::unique_ptr<PhotoFiles> OpenFolderPhotoFiles(const fs::path& images) {
 }
 
 std::unique_ptr<PhotoFiles> OpenDatabasePhotoFiles(DbSession& session, std::string* error) {
-    // Names are the program's own file names ("BeforeMod32767255.jpg" is the longest).
-    const std::string create = "CREATE TABLE IF NOT EXISTS PhotoFileDB (Name VARCHAR(64) PRIMARY KEY, Bytes " +
-                               BinaryTypeName(session) + " NOT NULL, Modified BIGINT NOT NULL)";
+    // Names are the program's own file names ("BeforeMod32767255.jpg" is the
+    // longest). The stamp comes before the bytes: SQLite reaches a column
+    // stored after a large value only by reading through all of it.
+    const std::string create =
+        "CREATE TABLE IF NOT EXISTS PhotoFileDB (Name VARCHAR(64) PRIMARY KEY, Modified BIGINT NOT NULL, Bytes " +
+        BinaryTypeName(session) + " NOT NULL)";
     if (!session.Execute(create)) {
         if (error) *error = session.LastError();
         return nullptr;

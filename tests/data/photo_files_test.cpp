@@ -4,7 +4,6 @@
 // on each: a photo stored, replaced, rolled back, refused, removed and
 // exported, always together with a row of the same transaction.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <iterator>
 #include <random>
 
+#include "TestServer.h"
 #include "TestWorkspace.h"
 #include "data/CycleArchive.h"
 #include "data/DbSession.h"
@@ -52,66 +52,6 @@ std::string Describe(const ::testing::TestParamInfo<Where>& info) {
     }
     return "?";
 }
-
-// A database of its own on the test server, dropped at the end.
-class PostgresDatabase {
-public:
-    PostgresDatabase() {
-        const char* admin = std::getenv("VEXLO_TEST_PG_ADMIN");
-        const char* odbc = std::getenv("VEXLO_TEST_PG");
-        if (!admin || !*admin || !odbc || !*odbc) return;
-        admin_ = admin;
-        name_ = "vexlo_photos_" + std::to_string(::getpid());
-        if (!Admin("DROP DATABASE IF EXISTS " + name_) || !Admin("CREATE DATABASE " + name_ + " TEMPLATE template0"))
-            name_.clear();
-        odbc_ = odbc;
-    }
-    ~PostgresDatabase() {
-        if (!name_.empty()) Admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    }
-    [[nodiscard]] bool Available() const { return !name_.empty(); }
-
-    // Registers the data source `dsn` on it (the server's connection string
-    // with this database).
-    bool Register(const std::string& dsn, const fs::path& odbcIni) const {
-        std::ofstream ini(odbcIni, std::ios::app);
-        ini << "\n[" << dsn << "]\n";
-        size_t start = 0;
-        while (start <= odbc_.size()) {
-            size_t end = odbc_.find(';', start);
-            if (end == std::string::npos) end = odbc_.size();
-            const std::string item = odbc_.substr(start, end - start);
-            const size_t eq = item.find('=');
-            if (eq != std::string::npos) {
-                std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-                if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
-                if (EqualsNoCase(key, "Server")) key = "Servername";
-                if (EqualsNoCase(key, "UID")) key = "Username";
-                if (EqualsNoCase(key, "PWD")) key = "Password";
-                if (!EqualsNoCase(key, "Database") && !EqualsNoCase(key, "DSN")) ini << key << "=" << value << "\n";
-            }
-            start = end + 1;
-        }
-        ini << "Database=" << name_ << "\n";
-        return static_cast<bool>(ini);
-    }
-
-private:
-    bool Admin(const std::string& sql) const {
-        PGconn* conn = PQconnectdb(admin_.c_str());
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);  // "does not exist, skipping"
-        bool ok = PQstatus(conn) == CONNECTION_OK;
-        if (ok) {
-            PGresult* result = PQexec(conn, sql.c_str());
-            ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-            PQclear(result);
-        }
-        PQfinish(conn);
-        return ok;
-    }
-
-    std::string admin_, odbc_, name_;
-};
 
 class PhotoFilesTest : public ::testing::TestWithParam<Where> {
 protected:
@@ -200,7 +140,7 @@ protected:
     void TearDown() override { platform::SetWriteRefusalHook({}); }
 
     TestWorkspace ws_;
-    PostgresDatabase server_;
+    testing::PostgresDatabase server_;
     std::unique_ptr<DbSession> desk_, other_;
     std::unique_ptr<PhotoFiles> files_;
     std::string problem_;
