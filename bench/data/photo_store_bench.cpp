@@ -2,8 +2,8 @@
 // of the same transaction, committed) and a reader's file of an unchanged
 // photo (the thumbnail's and the viewer's path), for the folder (the
 // reference: the store as it always was), the table on the working SQLite
-// database and, when VEXLO_TEST_PG and VEXLO_TEST_PG_ADMIN name a server,
-// the table on PostgreSQL.
+// database and the table on a private PostgreSQL server it starts (on a Unix
+// socket, as the tests do).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,7 +16,7 @@
 #include "data/DbSession.h"
 #include "data/PhotoFiles.h"
 #include "data/QuenbyDB.h"
-#include "data/TestServer.h"
+#include "data/PrivatePostgres.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -38,7 +38,7 @@ struct Workspace {
         platform::Registry::SetCurrentLocation(root / "registry");
         fs::current_path(root);
         CQuenbyDB::PrepareProcess();
-        pgReady = server.Available() && server.Register("bench_pg", root / "odbc.ini");
+        if (auto* server = vexlo::testing::PrivatePostgres::Get()) pgDsn = server->NewDatabase();
         photo.resize(3 << 20);
         std::mt19937 noise(7);
         for (auto& b : photo) b = static_cast<std::uint8_t>(noise());
@@ -48,8 +48,7 @@ struct Workspace {
         fs::remove_all(root, ec);
     }
     fs::path root;
-    testing::PostgresDatabase server{"photobench"};
-    bool pgReady = false;
+    std::string pgDsn;  // empty without a server
     std::vector<std::uint8_t> photo;
 };
 
@@ -65,9 +64,9 @@ struct Backend {
 
 std::optional<Backend> Open(Where where) {
     Workspace& ws = Space();
-    if (where == kPostgresTable && !ws.pgReady) return std::nullopt;
+    if (where == kPostgresTable && ws.pgDsn.empty()) return std::nullopt;
     Backend b;
-    b.session = std::make_unique<DbSession>(where == kPostgresTable ? "bench_pg" : "");
+    b.session = std::make_unique<DbSession>(where == kPostgresTable ? ws.pgDsn : "");
     if (!b.session->IsConnected()) return std::nullopt;
     b.session->Execute("CREATE TABLE IF NOT EXISTS PhotoRowBench (ID INTEGER)");
     b.files = where == kFolder ? OpenFolderPhotoFiles(ws.root / "images") : OpenDatabasePhotoFiles(*b.session);

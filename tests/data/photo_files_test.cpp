@@ -1,6 +1,6 @@
 // The photo store's backends: the images/ folder and the table PhotoFileDB,
-// the latter on the working SQLite database and, when a test server is
-// given (VEXLO_TEST_PG, VEXLO_TEST_PG_ADMIN), on PostgreSQL. Every case runs
+// the latter on the working SQLite database and on a private PostgreSQL
+// server this process starts (PrivatePostgres.h). Every case runs
 // on each: a photo stored, replaced, rolled back, refused, removed and
 // exported, always together with a row of the same transaction.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <random>
 
-#include "TestServer.h"
+#include "PrivatePostgres.h"
 #include "TestWorkspace.h"
 #include "data/CycleArchive.h"
 #include "data/DbSession.h"
@@ -59,9 +59,8 @@ protected:
         CQuenbyDB::PrepareProcess();
         std::string dsn;  // the working database
         if (GetParam() == Where::PostgresTable) {
-            if (!server_.Available()) GTEST_SKIP() << "no test server (VEXLO_TEST_PG, VEXLO_TEST_PG_ADMIN)";
-            ASSERT_TRUE(server_.Register("photos_pg", ws_.Root() / "odbc.ini"));
-            dsn = "photos_pg";
+            VEXLO_REQUIRE_POSTGRES(server);
+            dsn = server->NewDatabase();  // a connection string
         }
         desk_ = std::make_unique<DbSession>(dsn);
         other_ = std::make_unique<DbSession>(dsn);
@@ -140,7 +139,6 @@ protected:
     void TearDown() override { platform::SetWriteRefusalHook({}); }
 
     TestWorkspace ws_;
-    testing::PostgresDatabase server_;
     std::unique_ptr<DbSession> desk_, other_;
     std::unique_ptr<PhotoFiles> files_;
     std::string problem_;
