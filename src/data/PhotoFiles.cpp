@@ -410,6 +410,33 @@ bool ExportPhotosTo(DbSession& session, const fs::path& images, const fs::path& 
     return files->ExportTo(target, error);
 }
 
+bool ImportPhotosFrom(DbSession& session, const fs::path& folder, std::string& error) {
+    const auto files = OpenDatabasePhotoFiles(session, &error);
+    if (!files) return false;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!IsPlainName(name) || !IsPhotoName(name) || !fs::is_regular_file(it->symlink_status(typeError)))
+            continue;
+        const auto bytes = OpenFolderPhotoFiles(folder)->Read(name);
+        if (!bytes) {
+            error = "cannot read the photo " + name;
+            return false;
+        }
+        const auto replacement = files->Replace(name);
+        if (!replacement->Stage(*bytes) || !replacement->Place({})) {
+            error = "cannot store the photo " + name + ": " + session.LastError();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read the photo folder: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 fs::path PageImageFile(const fs::path& images, const std::string& name) {
     if (ChosenPhotoBackend() == PhotoBackendKind::Database) {
         std::lock_guard guard(CacheLock());

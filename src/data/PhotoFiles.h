@@ -112,6 +112,13 @@ std::unique_ptr<PhotoFiles> OpenPhotoFiles(DbSession& session, const std::filesy
 bool ExportPhotosTo(DbSession& session, const std::filesystem::path& images, const std::filesystem::path& target,
                     std::string& error);
 
+// Copies every photo ("*.jp*", regular files reached without a link) of
+// `folder` into the session's table, replacing photos of the same names,
+// inside the caller's transaction (a database moved onto a server brings its
+// images/ along). False with `error` when a photo could not be read or the
+// database refused; the caller then rolls back.
+bool ImportPhotosFrom(DbSession& session, const std::filesystem::path& folder, std::string& error);
+
 // The file a page's "res://images/<name>" shows: the cached copy of a photo
 // of the database backend the program read last (LocalFile), otherwise the
 // file of the images/ folder.

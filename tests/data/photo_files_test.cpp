@@ -260,6 +260,36 @@ TEST_P(PhotoFilesTest, ExportWritesEveryPhotoIntoANewFolder) {
 INSTANTIATE_TEST_SUITE_P(Backends, PhotoFilesTest,
                          ::testing::Values(Where::Folder, Where::SqliteTable, Where::PostgresTable), Describe);
 
+using PhotoTableTest = PhotoFilesTest;
+
+// A database moved onto the table brings the photos of its folder: only
+// photos, never through a link, all of them or (given up) none.
+TEST_P(PhotoTableTest, ImportTakesEveryPhotoOfAFolderInTheCallersTransaction) {
+    const fs::path folder = ws_.Root() / "old-images", outside = ws_.Root() / "outside.jpg";
+    fs::create_directory(folder);
+    const Bytes a = Picture(1), b = Picture(2, 900);
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "20.jpg", std::span<const std::uint8_t>(a)));
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "BeforeMod20.jpg", std::span<const std::uint8_t>(b)));
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "notes.txt", "not a photo"));
+    ASSERT_TRUE(platform::WriteFileAtomically(outside, "someone else's"));
+    fs::create_symlink(outside, folder / "40.jpg");
+    ASSERT_TRUE(Save(2, "20.jpg", b)) << problem_;  // replaced by the folder's
+
+    std::string error;
+    EXPECT_FALSE(desk_->InTransaction([&] { return ImportPhotosFrom(*desk_, folder, error) && false; }));
+    EXPECT_EQ(*files_->Read("20.jpg"), b);
+    EXPECT_FALSE(files_->Has("BeforeMod20.jpg"));
+
+    ASSERT_TRUE(desk_->InTransaction([&] { return ImportPhotosFrom(*desk_, folder, error); })) << error;
+    EXPECT_EQ(*files_->Read("20.jpg"), a);
+    EXPECT_EQ(*files_->Read("BeforeMod20.jpg"), b);
+    EXPECT_FALSE(files_->Has("40.jpg"));
+    EXPECT_FALSE(files_->Has("notes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PhotoTableTest, ::testing::Values(Where::SqliteTable, Where::PostgresTable),
+                         Describe);
+
 TEST(PhotoBackendChoice, TheSettingOrTheServerChoosesTheDatabaseButNeverForAnArchive) {
     struct Case {
         const char* setting;  // nullptr: unset
