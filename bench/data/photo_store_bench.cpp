@@ -109,11 +109,22 @@ void BM_ReaderFileOfAChangedPhoto(benchmark::State& state) {
     }
 }
 
+// What each reader pays first: the store opened on its session (for the
+// table: the driver's binary type and the idempotent CREATE TABLE).
+void BM_OpenStore(benchmark::State& state) {
+    auto b = Open(static_cast<Where>(state.range(0)));
+    if (!b) return state.SkipWithError("no such backend here");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(state.range(0) == kFolder ? OpenFolderPhotoFiles(Space().root / "images")
+                                                           : OpenDatabasePhotoFiles(*b->session));
+}
+
 void Backends(benchmark::internal::Benchmark* b) {
     b->ArgName("folder0_sqlite1_postgres2")->Arg(kFolder)->Arg(kSqliteTable)->Arg(kPostgresTable);
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(20);
 }
 
+BENCHMARK(BM_OpenStore)->Apply(Backends);
 BENCHMARK(BM_StorePhoto)->Apply(Backends);
 BENCHMARK(BM_ReaderFileOfAnUnchangedPhoto)->Apply(Backends);
 BENCHMARK(BM_ReaderFileOfAChangedPhoto)->Apply(Backends);
