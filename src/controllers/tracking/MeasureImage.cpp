@@ -2,8 +2,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
