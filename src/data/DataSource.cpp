@@ -97,4 +97,9 @@ std::string DatabasePassword() {
     return value ? *value : kDefaultDatabasePassword;
 }
 
+bool IsServerMode() {
+    const auto value = platform::Registry::Current().ReadString(platform::kZeltInfoKey, "DataSource");
+    return value && !value->empty();
+}
+
 }  // namespace vexlo

@@ -26,6 +26,11 @@ bool RemoveDataSource(const std::string& dsn);
 // The database file a registered data source points at (empty when none).
 std::filesystem::path DataSourceFile(const std::string& dsn);
 
+// Whether the program works on a shared database server instead of the
+// working folder's database: the setting "DataSource" (an ODBC connection
+// string) of the program's key names one.
+bool IsServerMode();
+
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();
 inline constexpr const char* kDefaultDatabasePassword = "qorvitles";
