@@ -27,14 +27,17 @@ bool RemoveDataSource(const std::string& dsn);
 // The database file a registered data source points at (empty when none).
 std::filesystem::path DataSourceFile(const std::string& dsn);
 
+// Whether the program works on a shared database server instead of the
+// working folder's database: the setting "DataSource" (an ODBC connection
+// string) of the program's key names one.
+bool IsServerMode();
+
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();
 inline constexpr const char* kDefaultDatabasePassword = "qorvitles";
 
-// The shared PostgreSQL server the program uses instead of the working
-// folder's database, if one was chosen: an ODBC connection string, the
-// setting DataSource under the program's registry key.
+// The shared server's ODBC connection string (the setting "DataSource"),
+// if one was chosen.
 std::optional<std::string> ServerConnectionString();
-bool IsServerMode();
 
 }  // namespace vexlo

@@ -88,18 +88,29 @@ std::optional<std::int64_t> DbSession::ExecuteCounted(std::string_view sql, cons
 }
 
 std::vector<Record> DbSession::Query(std::string_view sql, const std::vector<Value>& params) {
+    auto rows = QueryRows(sql, params);
+    return rows ? std::move(*rows) : std::vector<Record>{};
+}
+
+std::optional<std::vector<Record>> DbSession::QueryRows(std::string_view sql, const std::vector<Value>& params) {
     std::vector<Record> rows;
     odbc::Statement stmt(*conn_);
     if (!odbc::Succeeded(stmt.Run(ToEngineSql(sql), params))) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
-        return rows;
+        return std::nullopt;
     }
     const std::vector<Column> columns = stmt.DescribeColumns();
-    while (odbc::Succeeded(stmt.Fetch())) {
+    SQLRETURN rc;
+    while (odbc::Succeeded(rc = stmt.Fetch())) {
         Record row(columns);
         for (size_t i = 0; i < columns.size(); ++i)
             row.SetAt(i, stmt.GetValue(static_cast<SQLUSMALLINT>(i + 1), columns[i].kind));
         rows.push_back(std::move(row));
+    }
+    // A fetch that failed part-way is no shorter answer: it is a failure.
+    if (rc != SQL_NO_DATA) {
+        lastError_ = stmt.LastError();
+        return std::nullopt;
     }
     stmt.CloseCursor();
     return rows;

@@ -36,6 +36,8 @@ public:
     std::optional<std::int64_t> ExecuteCounted(std::string_view sql, const std::vector<Value>& params = {});
     // Every row of a query; an empty list when it fails.
     std::vector<Record> Query(std::string_view sql, const std::vector<Value>& params = {});
+    // The same, telling a failure (nullopt) from a query that found nothing.
+    std::optional<std::vector<Record>> QueryRows(std::string_view sql, const std::vector<Value>& params = {});
     // The first column of the first row, if any.
     std::optional<Value> QueryValue(std::string_view sql, const std::vector<Value>& params = {});
     // Number of rows a count query reports; nullopt when it fails.

@@ -17,6 +17,7 @@
 #include "PageHelpers.h"
 #include "Resources.h"
 #include "ScriptText.h"
+#include "data/PhotoFiles.h"
 #include "data/QuenbyDB.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -82,7 +83,8 @@ void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
     const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
     std::string data;
     if (plain) {
-        std::ifstream in(CQuenbyDB::WorkingFolder() / "images" / name, std::ios::binary);
+        // A photo kept in the database is shown from its cached copy.
+        std::ifstream in(PageImageFile(CQuenbyDB::WorkingFolder() / "images", name), std::ios::binary);
         std::ostringstream buffer;
         buffer << in.rdbuf();
         if (in) data = buffer.str();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ExportRun.h"
 #include "MainFrame.h"
 #include "MealAlarms.h"
 #include "PageDialogs.h"
@@ -76,6 +77,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
     }
+    if (commandLine.exportRun()) return RunCsvExport(commandLine);
     const bool screenshot = commandLine.pageRun();
     // A relative picture or PDF file is relative to the folder the program
     // was started in, not to the working folder it enters.

@@ -109,7 +109,7 @@ public:
         // recorded instead of started.
         platform::SetFileDialogHook([this](const platform::FileDialogRequest&) -> std::optional<platform::FileDialogAnswer> {
             if (fileAnswers_.empty()) {
-                unansweredDialog_ = "a file dialog opened with no choose-file or cancel-file queued";
+                unansweredDialog_ = "a file dialog opened with no choose-file, choose-folder or cancel-file queued";
                 return platform::FileDialogAnswer{};
             }
             auto answer = fileAnswers_.front();
@@ -203,6 +203,8 @@ private:
     void Type(const Step& s) { Require(s, 2); Act(Driver().Type(s.args[0], s.args[1])); }
     void Answer(const Step&);
     void ExpectMessage(const Step&);
+    void ExpectMessageLike(const Step&);
+    void CheckNextMessage(const Step&, bool pattern);
     void ExpectNoMessage(const Step&);
     void ExpectValue(const Step&);
     void ExpectText(const Step&);
@@ -225,6 +227,7 @@ private:
     void Advance(const Step&);
     void Restart(const Step&);
     void ChooseFile(const Step&);
+    void ChooseFolder(const Step&);
     void CancelFile(const Step&);
     void ExpectViewer(const Step&);
     void ExpectFileSize(const Step&);
@@ -322,6 +325,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"type", &Scenario::Type},
         {"answer", &Scenario::Answer},
         {"expect-message", &Scenario::ExpectMessage},
+        {"expect-message-like", &Scenario::ExpectMessageLike},
         {"expect-no-message", &Scenario::ExpectNoMessage},
         {"expect-value", &Scenario::ExpectValue},
         {"expect-text", &Scenario::ExpectText},
@@ -344,6 +348,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"advance", &Scenario::Advance},
         {"restart", &Scenario::Restart},
         {"choose-file", &Scenario::ChooseFile},
+        {"choose-folder", &Scenario::ChooseFolder},
         {"cancel-file", &Scenario::CancelFile},
         {"expect-viewer", &Scenario::ExpectViewer},
         {"expect-file-size", &Scenario::ExpectFileSize},
@@ -630,20 +635,27 @@ void Scenario::Answer(const Step& s) {
     recorder_->Answer(it->second);
 }
 
-void Scenario::ExpectMessage(const Step& s) {
+void Scenario::ExpectMessage(const Step& s) { CheckNextMessage(s, false); }
+
+// The same with a pattern: '*' stands for any text, '?' for one character
+// (a text the scenario cannot know, such as the working folder's path).
+void Scenario::ExpectMessageLike(const Step& s) { CheckNextMessage(s, true); }
+
+void Scenario::CheckNextMessage(const Step& s, bool pattern) {
     std::vector<std::string> args = s.args;
     std::string caption = platform::kAppCaption;
     if (args.size() >= 2 && args[0] == "caption") {
         caption = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() < 2) Fail("expect-message needs an icon and a text");
+    if (args.size() < 2) Fail(s.verb + " needs an icon and a text");
     if (!ended_) EnsureStarted();  // the boxes shown before the program ended stay to be checked
     WaitIdle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
     const std::string seenIcon = IconName(box->Icon());
-    if (box->text != args[1] || seenIcon != args[0] || box->caption != caption)
+    const bool textMatches = pattern ? g_pattern_match_simple(args[1].c_str(), box->text.c_str()) : box->text == args[1];
+    if (!textMatches || seenIcon != args[0] || box->caption != caption)
         Fail("expected " + args[0] + " message " + Quote(args[1]) + " captioned " + Quote(caption) + ", saw " +
              seenIcon + " message " + Quote(box->text) + " captioned " + Quote(box->caption));
 }
@@ -950,6 +962,12 @@ void Scenario::Restart(const Step&) {
 void Scenario::ChooseFile(const Step& s) {
     Require(s, 1);
     fileAnswers_.push_back(FromScenarioFolder(s.args[0]).string());
+}
+
+// The next folder dialog's answer: a folder relative to the working folder (or absolute).
+void Scenario::ChooseFolder(const Step& s) {
+    Require(s, 1);
+    fileAnswers_.push_back((fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : work_ / s.args[0]).string());
 }
 
 void Scenario::CancelFile(const Step&) { fileAnswers_.push_back(std::nullopt); }

@@ -129,9 +129,12 @@ void CImageReport::ReadRows() {
 std::optional<CImageReport::Size> CImageReport::PhotoSize(int id) {
     // Photo files are named after the measurement's id alone.
     if (id <= 0 || id > 32767) return std::nullopt;
-    const fs::path file = photos::ImagesFolder() / photos::PhotoFileName(id, 0);
+    // The stored file, or a cached copy of a photo kept in the database
+    // (which the page's "res://images/" then shows).
+    const auto local = photos::PhotoFile(*this, id, 0);
+    const fs::path file = local.value_or(photos::ImagesFolder() / photos::PhotoFileName(id, 0));
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!local || !fs::is_regular_file(file, ec)) {
         known_.erase(file);
         return std::nullopt;
     }

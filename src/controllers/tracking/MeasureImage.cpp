@@ -2,8 +2,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <sstream>
 
 #include "codecs.h"
+#include "data/PhotoFiles.h"
 #include "data/QuenbyDB.h"
 #include "data/RecordConventions.h"
 #include "handheld_bitmap.h"
@@ -29,22 +28,14 @@ namespace {
 
 constexpr const char* kThumbnail = "thumbimage";
 constexpr const char* kPlaceholder = "not.jpg";
-constexpr const char* kBackupName = "tmpBkImg.jpg";
 // Measurement ids whose photo file could not be deleted yet.
 constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
 
 // What the system said about a failed write ("No space left on device"),
 // without the file names the message starts with.
-std::string Reason(const std::string& message) {
+std::string NotWritten(const std::string& message) {
     const auto colon = message.rfind(": ");
-    return colon == std::string::npos ? message : message.substr(colon + 2);
-}
-
-std::string NotWritten(const std::string& message) { return "its photo could not be written (" + Reason(message) + ")"; }
-
-void RemoveQuietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
+    return "its photo could not be written (" + (colon == std::string::npos ? message : message.substr(colon + 2)) + ")";
 }
 
 std::set<int> RememberedDeletes() {
@@ -129,25 +120,17 @@ bool PhotoStore::Write(CQuenbyDB& db, int id) {
         return false;
     }
     id_ = id;
-    const fs::path images = photos::ImagesFolder();
-    const fs::path file = images / photos::PhotoFileName(id, slot_);
-    const fs::path backup = images / kBackupName;
-
-    // The photo as it is now, so that a store the database does not keep can
-    // put it back (and a synchronised photo's first change can keep it).
-    std::error_code ec;
-    hadPhoto_ = fs::is_regular_file(file, ec);
-    std::string error;
-    if (!hadPhoto_) {
-        RemoveQuietly(backup);
-    } else if (!platform::CopyFileAtomically(file, backup, &error)) {
-        problem_ = NotWritten(error);
+    const std::string name = photos::PhotoFileName(id, slot_);
+    files_ = OpenPhotoFiles(db.Session(), photos::ImagesFolder());
+    if (!files_) {
+        problem_ = "the database refused the change";
         return false;
     }
-    // The new photo, whole, beside the old one; renamed into place last.
-    platform::AtomicFile photo(file);
-    if (!photo.Write(jpeg_) || !photo.Finish()) {
-        problem_ = NotWritten(photo.Error());
+    // The new photo, whole, beside the old one (the folder keeps a backup
+    // copy of the old one); it takes the photo's name after the rows.
+    replacement_ = files_->Replace(name);
+    if (!replacement_->Stage(jpeg_)) {
+        problem_ = replacement_->Problem();
         return false;
     }
 
@@ -188,33 +171,22 @@ bool PhotoStore::Write(CQuenbyDB& db, int id) {
         problem_ = "the database refused the change";
         return false;
     }
-    if (!photo.Commit()) {
-        problem_ = NotWritten(photo.Error());
+    // The photo as the handheld last had it is kept once, at its first desktop change.
+    if (!replacement_->Place(nowUpdated_ ? "BeforeMod" + name : std::string())) {
+        problem_ = replacement_->Problem();
         return false;
     }
-    replaced_ = true;
     return true;
 }
 
 void PhotoStore::Committed() {
-    const fs::path images = photos::ImagesFolder();
-    // The photo as the handheld last had it, kept once.
-    if (nowUpdated_ && hadPhoto_) {
-        const fs::path before = images / ("BeforeMod" + photos::PhotoFileName(id_, slot_));
-        std::error_code ec;
-        if (!fs::exists(before, ec)) platform::CopyFileAtomically(images / kBackupName, before);
-    }
+    if (replacement_) replacement_->Committed();
     if (slot_ == 0) photos::ForgetRememberedDelete(id_);
 }
 
 void PhotoStore::RolledBack() {
-    if (!replaced_) return;
-    // The rows were not kept: neither is the new file.
-    const fs::path images = photos::ImagesFolder();
-    const fs::path file = images / photos::PhotoFileName(id_, slot_);
-    if (hadPhoto_) platform::CopyFileAtomically(images / kBackupName, file);
-    else RemoveQuietly(file);
-    replaced_ = false;
+    // The rows were not kept: neither is the new photo.
+    if (replacement_) replacement_->RolledBack();
 }
 
 namespace photos {
@@ -223,20 +195,7 @@ fs::path ImagesFolder() { return CQuenbyDB::WorkingFolder() / "images"; }
 
 std::string PhotoFileName(int id, int slot) { return std::to_string(id) + std::to_string(slot) + ".jpg"; }
 
-std::optional<fs::path> PrivateFolder() {
-    fs::path folder;
-    if (const char* own = std::getenv("VEXLO_TEMP_DIR"); own && *own) {
-        folder = own;
-    } else {
-        folder = fs::path(g_get_user_runtime_dir()) / "vexlo";
-    }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
-    return folder;
-}
+std::optional<fs::path> PrivateFolder() { return PrivatePhotoFolder(); }
 
 std::optional<fs::path> PendingPictureFile() {
     const auto folder = PrivateFolder();
@@ -282,10 +241,16 @@ std::string DataUrl(const std::string& type, const gchar* bytes, gsize size) {
 
 void ShowPlaceholder(PageDocument& doc) { SetThumbnail(doc, std::string("res://images/") + kPlaceholder, kPlaceholder); }
 
-bool ShowThumbnail(PageDocument& doc, int id, int slot) {
+std::optional<fs::path> PhotoFile(CQuenbyDB& db, int id, int slot) {
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    if (!files) return std::nullopt;
+    return files->LocalFile(PhotoFileName(id, slot));
+}
+
+bool ShowThumbnail(CQuenbyDB& db, PageDocument& doc, int id, int slot) {
     const std::string name = PhotoFileName(id, slot);
-    const fs::path file = ImagesFolder() / name;
-    if (!IsShowablePicture(file)) {
+    const fs::path file = PhotoFile(db, id, slot).value_or(fs::path());
+    if (file.empty() || !IsShowablePicture(file)) {
         ShowPlaceholder(doc);
         return false;
     }
@@ -313,7 +278,14 @@ bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture) {
     return true;
 }
 
+bool DeletePhotoWithRows(CQuenbyDB& db, int id) {
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    return files && files->RemoveWithRows({PhotoFileName(id, 0)});
+}
+
 void DeletePhotoFile(int id) {
+    // A photo kept in the database went with its rows.
+    if (ChosenPhotoBackend() != PhotoBackendKind::Folder) return;
     const fs::path file = ImagesFolder() / PhotoFileName(id, 0);
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
@@ -339,13 +311,16 @@ bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName) {
 }
 }  // namespace
 
-void RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
-    const std::string name = PhotoFileName(id, 0);
-    std::error_code ec;
-    if (!fs::exists(ImagesFolder() / name, ec) && !fs::exists(ImagesFolder() / ("BeforeMod" + name), ec)) return;
-    if (PhotoRowNames(db, name)) return;
+bool RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
+    const std::string name = PhotoFileName(id, 0), before = "BeforeMod" + name;
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    if (!files) return false;
+    if (!files->Has(name) && !files->Has(before)) return true;
+    if (PhotoRowNames(db, name)) return true;
+    if (!files->RemoveWithRows({name, before})) return false;
     DeletePhotoFile(id);
-    fs::remove(ImagesFolder() / ("BeforeMod" + name), ec);
+    files->RemoveAfterCommit({before});
+    return true;
 }
 
 void RetryRememberedDeletes() {

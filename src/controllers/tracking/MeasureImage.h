@@ -1,14 +1,17 @@
 #pragma once
 // Progress photos of physical measurements. A photo is kept twice: as a
-// full-size JPEG "<id><slot>.jpg" in the working folder's images/, which the
+// full-size JPEG "<id><slot>.jpg" in the photo store (data/PhotoFiles.h: the
+// working folder's images/, or the database on a shared server), which the
 // desktop pages show, and as an 8-bit palette bitmap in MeasBitmapDB, which
 // the handheld receives. The desktop writes and deletes slot 0 only, and
 // never deletes a photo the handheld knows.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/PhotoFiles.h"
 #include "data/Value.h"
 #include "handheld_bitmap.h"
 #include "image.h"
@@ -57,8 +60,8 @@ private:
     int id_ = 0;
     std::vector<std::uint8_t> jpeg_;
     std::optional<imagekit::HandheldBitmap> bitmap_;
-    bool hadPhoto_ = false;
-    bool replaced_ = false;  // the new file is in place
+    std::unique_ptr<PhotoFiles> files_;
+    std::unique_ptr<PhotoReplacement> replacement_;
     bool nowUpdated_ = false;
     std::string problem_;
 };
@@ -82,15 +85,23 @@ std::optional<Value> PhotoAttribute(CQuenbyDB& db, int id, int slot);
 
 // Whether a file holds a picture the program can show (its header is read).
 bool IsShowablePicture(const std::filesystem::path& file);
+// A file holding the photo of (id, slot) now (the stored file, or a cached
+// copy of a photo kept in the database); nullopt when there is none.
+std::optional<std::filesystem::path> PhotoFile(CQuenbyDB& db, int id, int slot);
 // Shows the photo of (id, slot) in "thumbimage", or the placeholder when
 // there is none; true when the photo exists.
-bool ShowThumbnail(PageDocument& doc, int id, int slot);
+bool ShowThumbnail(CQuenbyDB& db, PageDocument& doc, int id, int slot);
 // Shows a picture file in "thumbimage" as a small embedded copy.
 bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture);
 void ShowPlaceholder(PageDocument& doc);
 
-// Deletes the desktop photo file of a measurement (slot 0). A file that
-// cannot be deleted now is remembered and deleted at the next start.
+// Deletes the desktop photo of a measurement (slot 0) in the transaction
+// that deletes its photo rows: a photo kept in the database goes there.
+// False when the database refused.
+bool DeletePhotoWithRows(CQuenbyDB& db, int id);
+// Deletes the desktop photo file of a measurement (slot 0) once its rows are
+// gone. A file that cannot be deleted now is remembered and deleted at the
+// next start. (Nothing to do for a photo kept in the database.)
 void DeletePhotoFile(int id);
 // For a measurement just added: ids follow the largest, so a new one may be
 // the id of a removed measurement whose photo file outlived it (a program
@@ -98,8 +109,9 @@ void DeletePhotoFile(int id);
 // nobody and must not become the new measurement's photo: it is deleted
 // with its BeforeMod copy, unless a photo row names it ("<id><slot>.jpg" is
 // not one name per row: "120.jpg" is measurement 12's slot 0 and
-// measurement 1's slot 20).
-void RemoveLeftoverPhoto(CQuenbyDB& db, int id);
+// measurement 1's slot 20). Runs inside the insert's transaction; false when
+// the database refused.
+bool RemoveLeftoverPhoto(CQuenbyDB& db, int id);
 // Deletes the files remembered by DeletePhotoFile (once, at start-up).
 void RetryRememberedDeletes();
 // A photo stored again under an id is no longer to be deleted.

@@ -178,7 +178,7 @@ void CMeasurementDB::Display(PageDocument& doc, const Measurement& m, bool withE
 
 void CMeasurementDB::ShowCurrentThumbnail(PageDocument& doc) {
     const int id = CurrentId();
-    if (id) photos::ShowThumbnail(doc, id, 0);
+    if (id) photos::ShowThumbnail(*this, doc, id, 0);
     else photos::ShowPlaceholder(doc);
 }
 
@@ -248,7 +248,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         if (isNew) {
             if (!InsertRecord(*this, row)) return false;
             id = static_cast<int>(row.Int("ID").value_or(0));
-            photos::RemoveLeftoverPhoto(*this, id);
+            if (!photos::RemoveLeftoverPhoto(*this, id)) return false;
         } else if (!UpdateRecord(*this, GetPosition(), row)) {
             return false;
         }
@@ -284,7 +284,7 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     }
     if (photo) {
         photo->Committed();
-        photos::ShowThumbnail(doc, id, 0);
+        photos::ShowThumbnail(*this, doc, id, 0);
     }
     if (written) shownExtension_ = written;
     provisionalId_ = 0;
@@ -334,7 +334,7 @@ void CMeasurementDB::DiscardProvisional() {
     const bool removed = InTransaction([&] {
         return Execute("Delete * from MeasurementDB where ID = ? and UserID = ?", {key, std::int64_t{userId_}}) &&
                Execute("Delete * from MeasExtDB where MeasurementID = ?", {key}) &&
-               Execute("Delete * from MeasBitmapDB where ID = ?", {key});
+               Execute("Delete * from MeasBitmapDB where ID = ?", {key}) && photos::DeletePhotoWithRows(*this, id);
     });
     if (removed) photos::DeletePhotoFile(id);
     OpenList();
@@ -559,7 +559,7 @@ void CMeasurementDB::OnShow(PageElement*, PageDocument*) {
     if (pendingPhoto_) {
         if (const auto pending = photos::PendingPictureFile()) file = *pending;
     } else if (const int id = CurrentId()) {
-        file = images / photos::PhotoFileName(id, 0);
+        file = photos::PhotoFile(*this, id, 0).value_or(fs::path());
     }
     if (file.empty() || !photos::IsShowablePicture(file)) file = images / "not.jpg";
     photos::StartViewer(file);
@@ -581,7 +581,10 @@ void CMeasurementDB::OnDeleteImage(PageElement*, PageDocument* doc) {
     if (platform::MessageBox("Do you really want to delete image?", platform::MB_YESNO | platform::MB_ICONQUESTION) !=
         platform::IDYES)
         return;
-    if (!Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + std::to_string(id) + " AND TYPE = 0")) {
+    if (!InTransaction([&] {
+            return Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + std::to_string(id) + " AND TYPE = 0") &&
+                   photos::DeletePhotoWithRows(*this, id);
+        })) {
         platform::MessageBox("NOT able to delete image record.\nDatabase might be Open. \nPlease, Close database and try again.",
                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return;
