@@ -96,7 +96,11 @@ void CQuenbyDB::OpenKeyset(std::string_view table, std::string_view selectSuffix
     // returns, in its order; rows are read by identity when fetched, so a
     // fetch sees changes made since the open, and rows added through the
     // cursor join its end.
-    if (cursorTable_ != table || !versioning_.Known()) versioning_ = RowVersioning::ForTable(session_, table);
+    if (cursorTable_ != table || !versioning_.Known()) {
+        auto& known = versioningOfTable_[std::string(table)];
+        if (!known.Known()) known = RowVersioning::ForTable(session_, table);
+        versioning_ = known;
+    }
     cursorTable_ = table;
     keys_.clear();
     readKeys_.clear();
@@ -119,11 +123,13 @@ std::optional<Record> CQuenbyDB::PeekRow(int position) { return ReadRow(position
 std::optional<Record> CQuenbyDB::ReadRow(int position, bool remember) {
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
     const std::int64_t rowId = keys_[position - 1];
-    const std::string columns = versioning_.Known() ? "*, " + versioning_.SelectExpression() : "*";
+    // Only a row shown needs its version (it doubles the cost of the read).
+    const bool versioned = remember && versioning_.Known();
+    const std::string columns = versioned ? "*, " + versioning_.SelectExpression() : "*";
     auto rows = session_.Query("Select " + columns + " from " + cursorTable_ + " where rowid = ?", {rowId});
     if (rows.empty()) return std::nullopt;
     Record& row = rows.front();
-    auto version = versioning_.Take(row);
+    auto version = versioned ? versioning_.Take(row) : std::nullopt;
     if (remember) {
         readKeys_[rowId] = RecordKey(row);
         if (version) readVersions_[rowId] = std::move(*version);

@@ -201,6 +201,7 @@ private:
     // Each row as FetchRow last read it (or UpdateRow wrote it), by row identity.
     std::optional<Record> ReadRow(int position, bool remember);
     RowVersioning versioning_;
+    std::map<std::string, RowVersioning> versioningOfTable_;  // learned once per table
     std::map<std::int64_t, RowVersion> readVersions_;
     bool rowChangedSinceShown_ = false;
 };

@@ -5,8 +5,8 @@
 // the handheld conduit) is never overwritten without anyone knowing.
 //
 // The columns are compared as the engine itself writes them out as text, so a
-// float compares as stored whatever the driver and the column's precision make
-// of it, and NULL differs from every value. Byte strings are compared by value.
+// float compares as stored whatever the driver and the column's type make of
+// it, and NULL differs from every value.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +20,7 @@ class DbSession;
 
 // A row's columns as read, in the form the engine compares again.
 struct RowVersion {
-    std::string text;            // every column but the byte strings
-    std::vector<Value> bytes;    // the byte-string columns, in table order
+    std::string text;
     friend bool operator==(const RowVersion&, const RowVersion&) = default;
 };
 
@@ -34,8 +33,11 @@ struct SqlCondition {
 // The version of the rows of one table.
 class RowVersioning {
 public:
+    // How the engine writes a row out: SQLite's quote() of each column, or
+    // the server's text of the whole row value.
+    enum class Form { SqliteQuote, ServerRowText };
     RowVersioning() = default;
-    explicit RowVersioning(std::vector<Column> columns);
+    RowVersioning(std::vector<Column> columns, Form form);
     // The columns of `table` as the connection describes them; unknown (no
     // versions, no check) when the table cannot be described.
     static RowVersioning ForTable(DbSession& session, std::string_view table);
