@@ -267,7 +267,7 @@ void CDailyMealsDB::ShowStoredDay(PageDocument& doc, std::optional<ShownParts> p
     const auto row = FetchRow(GetPosition());
     if (!row) return;
     shownRow_ = SeenAt(GetPosition());
-    const DayRecord day = meallog::ReadDay(Session(), *row);
+    const DayRecord day = meallog::ReadDay(Session(), *row, shownSides_);
     ShowDay(doc, day, parts);
     shown_ = Shown{day.day, day.category, day.user};
 }
@@ -353,15 +353,27 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
         if (written) CommitNewRecord();
     }
     if (!written) return false;
+    // The day's item lists and portions too, only while they are as shown.
+    const auto shown = [&](int id) -> const std::optional<RowVersion>* {
+        if (!isShown) return nullptr;
+        const auto found = shownSides_.find(id);
+        return found == shownSides_.end() ? nullptr : &found->second;
+    };
     for (int kind = 0; kind < kKinds; ++kind)
-        if (day.sets[kind].key != 0 && !meallog::WriteItemLists(Session(), day.sets[kind].key, day.sets[kind]))
+        if (day.sets[kind].key != 0 && !meallog::WriteItemLists(Session(), day.sets[kind].key, day.sets[kind],
+                                                                shown(day.sets[kind].key), &sidesChanged_))
             return false;
-    return meallog::WritePortions(Session(), day.portions.key, day.portions);
+    if (!meallog::WritePortions(Session(), day.portions.key, day.portions, shown(day.portions.key), &sidesChanged_))
+        return false;
+    if (isShown) shownSides_ = meallog::ReadSideRows(Session(), day);
+    return true;
 }
 
 bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
     if (days.empty()) return true;
     const auto shownRow = shownRow_;
+    const auto shownSides = shownSides_;
+    sidesChanged_ = false;
     const bool ok = Session().InTransaction([&] {
         for (DayRecord& day : days)
             if (!WriteDayRow(day)) return false;
@@ -370,10 +382,11 @@ bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
     if (!ok) {
         // The day shown is still as it was read before the rolled-back write.
         shownRow_ = shownRow;
+        shownSides_ = shownSides;
         // The cursor may hold a row that was rolled back: open it again.
         const DayRecord& last = days.back();
         OpenCursorOn(last.day, last.category, last.user);
-        platform::MessageBox(RowChangedSinceShown() ? kChangedElsewhere : kSaveFailed,
+        platform::MessageBox(RowChangedSinceShown() || sidesChanged_ ? kChangedElsewhere : kSaveFailed,
                              platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }

@@ -122,6 +122,9 @@ private:
     std::optional<Shown> shown_;
     // The stored row of the day shown as it was read, for the save's check.
     std::optional<RowSeen> shownRow_;
+    // Its item-list and portion rows as read, and whether a write found one changed.
+    meallog::SideRows shownSides_;
+    bool sidesChanged_ = false;
     std::vector<int> yearsOffered_;
     bool leaving_ = false;
 };
