@@ -184,6 +184,7 @@ struct CExSetupView::PageEvent {
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
+    std::string documentKey;                   // Ready: names the document among those shown
     std::function<void()> then;                // Close: what follows the leave path
 };
 
@@ -202,6 +203,7 @@ struct ViewSignals {
             event.complete = StringProperty(value, "state") == "complete";
             event.form = StringProperty(value, "form");
             event.dispatchForm = StringProperty(value, "dispatchForm");
+            event.documentKey = StringProperty(value, "document");
         }
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
@@ -540,12 +542,18 @@ void CExSetupView::Handle(PageEvent& event) {
     }
     switch (event.kind) {
         case PageEvent::Ready:
+            if (getenv("VX_TRACE")) fprintf(stderr, "TRACE ready %d at %.2f\n", (int)event.complete, g_get_monotonic_time() / 1000.0);
+            if (event.documentKey != documentKey_) {
+                documentKey_ = event.documentKey;
+                doc.BeginDocument();
+            }
             Wire(event.form, event.dispatchForm);
             // A page without a form of the program (the notice for a missing
             // page) carries the program's own title.
             if (event.form.empty()) platform::SetMainWindowTitle(" Vexlo");
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
+            if (getenv("VX_TRACE")) fprintf(stderr, "TRACE ready done at %.2f\n", g_get_monotonic_time() / 1000.0);
             if (event.complete && !tipShown_ &&
                 platform::Registry::Current().ReadString(platform::kTipKey, "ShowTip").value_or("1") != "0") {
                 tipShown_ = true;

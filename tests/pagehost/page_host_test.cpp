@@ -30,6 +30,7 @@ public:
     void OnSave(PageElement*, PageDocument*) override { ++saves; }
     void OnPageLoad(PageDocument* source, PageDocument* doc) override {
         ++pageLoads;
+        documents.push_back(doc->DocumentNumber());
         CQuenbyDB::OnPageLoad(source, doc);
         doc->FillRecordNumberSelect("measureno", GetCount(), GetPosition());
         doc->FillStatusSelect(1);
@@ -47,6 +48,7 @@ public:
     }
     void OnBrowse(PageElement*, PageDocument*) override { ++browses; }
     int shown = 0, saves = 0, pageLoads = 0, browses = 0;
+    std::vector<long> documents;  // the document number of each page load
     std::string savedNote;
 };
 
@@ -225,6 +227,56 @@ TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
     EXPECT_EQ(driver.Evaluate("__vx.find('tagged').options.length + ':' + __vx.find('tagged').options[0].getAttribute('group')"),
               "1:1");
     EXPECT_EQ(driver.Evaluate("__vx.find('tagged').options[0].getAttribute('muscle')"), "<b>\"2\"</b>");
+}
+
+TEST_F(PageHostTest, EveryReadinessChangeOfOneDocumentCarriesItsNumberAndTheNextDocumentAnother) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    // "interactive" and "complete" of the first load, then of the second.
+    ASSERT_EQ(controller.documents.size(), 4u);
+    EXPECT_EQ(controller.documents[0], controller.documents[1]);
+    EXPECT_EQ(controller.documents[2], controller.documents[3]);
+    EXPECT_NE(controller.documents[1], controller.documents[2]);
+}
+
+TEST_F(PageHostTest, ElementsAreFoundByNameThenIdIgnoringCaseAsTheDocumentChanges) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    const auto found = [&](const char* name) {
+        return driver.Evaluate(std::string("(function(){const e = __vx.find('") + name +
+                               "'); return e ? e.tagName + ':' + (e.getAttribute('data-k') || '') : 'none';})()");
+    };
+    // A page script adds elements, renames one and removes one between
+    // look-ups: every look-up sees the document as it is now.
+    const struct {
+        const char* script;  // run in the page before the look-up
+        const char* name;
+        const char* expected;
+    } steps[] = {
+        {"", "NOTE", "INPUT:"},
+        {"", "Shown", "SPAN:"},
+        {"", "nothing", "none"},
+        // A name beats an id that comes earlier in the document.
+        {"const a = document.createElement('p'); a.id = 'Twin'; a.setAttribute('data-k', 'id');"
+         "document.body.prepend(a); const b = document.createElement('b'); b.setAttribute('name', 'twin');"
+         "b.setAttribute('data-k', 'name'); document.body.append(b);",
+         "TWIN", "B:name"},
+        // The first of two equal names in document order.
+        {"const c = document.createElement('i'); c.setAttribute('name', 'TWIN'); c.setAttribute('data-k', 'first');"
+         "document.body.prepend(c);",
+         "twin", "I:first"},
+        {"document.querySelector('[data-k=first]').remove();", "twin", "B:name"},
+        {"document.querySelector('[data-k=name]').setAttribute('name', 'other');", "twin", "P:id"},
+        {"", "OTHER", "B:name"},
+        {"document.querySelector('[data-k=id]').id = 'gone';", "twin", "none"},
+    };
+    for (const auto& step : steps) {
+        if (*step.script) ASSERT_TRUE(driver.Evaluate(std::string("(function(){") + step.script + " return 'ok';})()"));
+        EXPECT_EQ(found(step.name), step.expected) << step.script << " / " << step.name;
+    }
+    // A write batch that adds an element finds it at its next write.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['html', 'shown', 'any', '<em name=\"fresh\">x</em>'],"
+                                "['text', 'FRESH', 'any', 'written']]))"));
+    EXPECT_EQ(driver.Evaluate("document.getElementsByName('fresh')[0].textContent"), "written");
 }
 
 TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
