@@ -4,6 +4,8 @@
 
 #include "ReportText.h"
 #include "codecs.h"
+#include "image.h"
+#include "picture_size.h"
 #include "controllers/logs/DayLists.h"
 #include "controllers/tracking/MeasureImage.h"
 #include "controllers/tracking/TrackingPage.h"
@@ -141,11 +143,22 @@ std::optional<CImageReport::Size> CImageReport::PhotoSize(int id) {
     if (ec) return std::nullopt;
     if (const auto it = known_.find(file); it != known_.end() && it->second.bytes == bytes && it->second.written == written)
         return it->second.size;
-    std::optional<Size> size;
+    known_[file] = {bytes, written, ReadPhotoSize(file)};
+    return known_[file].size;
+}
+
+std::optional<CImageReport::Size> CImageReport::ReadPhotoSize(const fs::path& file) {
+    // A JPEG photo's size is in its header: four 12-megapixel photos are not
+    // decoded to lay out one album page. A header that claims more than a
+    // decode accepts leaves the photo out, as the decode would.
+    if (imagekit::format_from_extension(file) == imagekit::Format::Jpeg)
+        if (const auto header = imagekit::read_jpeg_header_size(file)) {
+            if (std::int64_t{header->width} * header->height > imagekit::kMaxPixels) return std::nullopt;
+            return Size{header->width, header->height};
+        }
     if (const auto picture = imagekit::load(file); picture && picture->width() > 0 && picture->height() > 0)
-        size = Size{picture->width(), picture->height()};
-    known_[file] = {bytes, written, size};
-    return size;
+        return Size{picture->width(), picture->height()};
+    return std::nullopt;
 }
 
 std::optional<size_t> CImageReport::NextPhotoRow(size_t from) {
