@@ -15,6 +15,7 @@
 #include "ExSetupSink.h"
 #include "PageForms.h"
 #include "PageHelpers.h"
+#include "PictureServer.h"
 #include "Resources.h"
 #include "ScriptText.h"
 #include "data/QuenbyDB.h"
@@ -76,36 +77,6 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std:
     return current;
 }
 
-// A picture from the working folder's images/, never served from a cache so
-// that a picture stored again under the same name shows its new content.
-void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
-    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-    std::string data;
-    if (plain) {
-        std::ifstream in(CQuenbyDB::WorkingFolder() / "images" / name, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        if (in) data = buffer.str();
-    }
-    if (data.empty()) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No picture %s", name.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    GBytes* bytes = g_bytes_new(data.data(), data.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
-    webkit_uri_scheme_response_set_content_type(response, MimeTypeFor(name).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
 bool IsPageName(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos) return false;
@@ -124,7 +95,7 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     while (!path.empty() && path.front() == '/') path.erase(0, 1);
 
     if (EqualsNoCase(host, kImagesHost)) {
-        ServeImage(request, path);
+        ServePicture(request, CQuenbyDB::WorkingFolder() / "images", path);
         return;
     }
     std::optional<Resource> resource;

@@ -11,6 +11,7 @@
 #include "controllers/tracking/TrackingPage.h"
 #include "data/ProcessState.h"
 #include "pagehost/PageDocument.h"
+#include "pagehost/PictureServer.h"
 #include "pagehost/ScriptText.h"
 #include "platform/MainWindow.h"
 
@@ -179,7 +180,9 @@ void CImageReport::FillPage(PageDocument& doc, size_t start) {
         const std::string image = Slot("img", k);
         doc.Write("attr", ElementRef{image}, "any", {"width", std::to_string(shown.width)});
         doc.Write("attr", ElementRef{image}, "any", {"height", std::to_string(shown.height)});
-        doc.Write("attr", ElementRef{image}, "any", {"src", "res://images/" + photos::PhotoFileName(row.id, 0)});
+        // Served at the size shown: the page decodes no full-size photo.
+        doc.Write("attr", ElementRef{image}, "any",
+                  {"src", PictureAddress(photos::PhotoFileName(row.id, 0), shown.width, shown.height)});
         doc.SetVisibility(image, "visible");
         doc.SetElementText(image + "div", row.date ? reports::ShortReportDate(*row.date) : "");
         doc.SetElementText(Slot("chest", k), FormatC("Chest: %lf", row.chest));
