@@ -25,13 +25,24 @@
 
   // First element whose name, then whose id, equals the given one ignoring
   // case. Found through an index of the document's names and ids, built on
-  // the first look-up and again after any change of the document's elements
-  // or of their names and ids: the observer's delivered changes drop the
-  // index, and changes not yet delivered are taken at each look-up, so a
-  // write batch that adds elements finds them at its next look-up.
+  // the first look-up and again after a change that can alter it: an element
+  // with a name or id (or holding one) added or removed, or a name or id
+  // changed. Text and options without names leave it as it is. The
+  // observer's delivered changes drop the index, and changes not yet
+  // delivered are taken at each look-up, so a write batch that adds elements
+  // finds them at its next look-up.
   let byName = null;
   let byId = null;
-  const changes = new MutationObserver(() => { byName = null; });
+  const named = (n) => n.nodeType === 1 && (n.hasAttribute('name') || n.hasAttribute('id') || n.querySelector('[name],[id]') !== null);
+  function altersIndex(records) {
+    for (const r of records) {
+      if (r.type === 'attributes') return true;
+      for (const n of r.addedNodes) if (named(n)) return true;
+      for (const n of r.removedNodes) if (named(n)) return true;
+    }
+    return false;
+  }
+  const changes = new MutationObserver((records) => { if (byName !== null && altersIndex(records)) byName = null; });
   changes.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['name', 'id'] });
   function buildIndex() {
     byName = new Map();
@@ -50,7 +61,8 @@
   }
   function find(name) {
     if (name === null || name === undefined) return null;
-    if (changes.takeRecords().length > 0) byName = null;
+    const pending = changes.takeRecords();
+    if (byName !== null && pending.length > 0 && altersIndex(pending)) byName = null;
     if (byName === null) buildIndex();
     const want = String(name).toLowerCase();
     return byName.get(want) || byId.get(want) || null;

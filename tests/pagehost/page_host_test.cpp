@@ -278,6 +278,15 @@ TEST_F(PageHostTest, ElementsAreFoundByNameThenIdIgnoringCaseAsTheDocumentChange
     ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['html', 'shown', 'any', '<em name=\"fresh\">x</em>'],"
                                 "['text', 'FRESH', 'any', 'written']]))"));
     EXPECT_EQ(driver.Evaluate("document.getElementsByName('fresh')[0].textContent"), "written");
+    // Text written over it removes the named element it held: no longer found.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['text', 'shown', 'any', 'plain']]))"));
+    EXPECT_EQ(found("fresh"), "none");
+    // Options without names added to a list leave the index as it is, and
+    // one with a name is found.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['append', 'tagged', 'select', 'a', '1'],"
+                                "['append', 'tagged', 'select', 'b', '2', 'name', 'namedOption']]))"));
+    EXPECT_EQ(found("NamedOption"), "OPTION:");
+    EXPECT_EQ(found("note"), "INPUT:");
 }
 
 TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
