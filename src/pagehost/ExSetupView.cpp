@@ -513,7 +513,6 @@ void CExSetupView::Handle(PageEvent& event) {
     }
     switch (event.kind) {
         case PageEvent::Ready:
-            if (getenv("VX_TRACE")) fprintf(stderr, "TRACE ready %d at %.2f\n", (int)event.complete, g_get_monotonic_time() / 1000.0);
             if (event.documentKey != documentKey_) {
                 documentKey_ = event.documentKey;
                 doc.BeginDocument();
@@ -524,7 +523,6 @@ void CExSetupView::Handle(PageEvent& event) {
             if (event.form.empty()) platform::SetMainWindowTitle(" Vexlo");
             if (!dispatchForm_.empty()) CExSetupSink::OnReadyStateChange(doc, dispatchForm_);
             ++readinessChangesHandled_;
-            if (getenv("VX_TRACE")) fprintf(stderr, "TRACE ready done at %.2f\n", g_get_monotonic_time() / 1000.0);
             if (event.complete && !tipShown_ &&
                 platform::Registry::Current().ReadString(platform::kTipKey, "ShowTip").value_or("1") != "0") {
                 tipShown_ = true;
