@@ -7,7 +7,9 @@
   const post = (msg) => window.webkit.messageHandlers.vexlo.postMessage(msg);
   // Names this document among the pages the view shows: the program fills a
   // page once, at its first readiness change.
-  const documentKey = Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-');
+  const documentKey = window.crypto && crypto.getRandomValues
+    ? Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-')
+    : String(Math.random()).slice(2) + '-' + String(Date.now());
   const tokens = new WeakMap();
   const byToken = [];
   const wired = new WeakSet();
