@@ -14,6 +14,7 @@
 #include "data/RecordConventions.h"
 #include "handheld_bitmap.h"
 #include "pagehost/PageDocument.h"
+#include "pagehost/PictureServer.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -27,6 +28,8 @@ namespace vexlo {
 namespace {
 
 constexpr const char* kThumbnail = "thumbimage";
+// The thumbnail is shown at 50 x 50; made at twice that for a sharp picture.
+constexpr int kThumbnailSide = 100;
 constexpr const char* kPlaceholder = "not.jpg";
 // Measurement ids whose photo file could not be deleted yet.
 constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
@@ -254,18 +257,10 @@ bool ShowThumbnail(CQuenbyDB& db, PageDocument& doc, int id, int slot) {
         ShowPlaceholder(doc);
         return false;
     }
-    // A small copy, decoded at a reduced scale: the page never decodes a full-size photo
-    // (12 megapixels and more) for a 50 x 50 picture.
-    GdkPixbuf* small = gdk_pixbuf_new_from_file_at_scale(file.c_str(), 100, 100, TRUE, nullptr);
-    gchar* png = nullptr;
-    gsize size = 0;
-    if (small && gdk_pixbuf_save_to_buffer(small, &png, &size, "png", nullptr, nullptr)) {
-        SetThumbnail(doc, DataUrl("image/png", png, size), name);
-        g_free(png);
-    } else {
-        SetThumbnail(doc, "res://images/" + name, name);
-    }
-    if (small) g_object_unref(small);
+    // Asked for at a reduced size: the page host decodes the photo at that size
+    // off the main thread, and the page never decodes a full-size photo (12
+    // megapixels and more) for a 50 x 50 picture.
+    SetThumbnail(doc, PictureAddress(name, kThumbnailSide, kThumbnailSide), name);
     return true;
 }
 
