@@ -43,9 +43,7 @@ fs::path MakePicture(const fs::path& file, int width, int height, unsigned seed)
 
 // The JPEG the store writes for a chosen file.
 std::string StoredBytes(const CMeasureImage& image) {
-    auto bytes = imagekit::encode_jpeg(image.Picture());
-    EXPECT_TRUE(bytes);
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(image.Jpeg().begin(), image.Jpeg().end());
 }
 
 bool Store(CQuenbyDB& db, const CMeasureImage& image, int id) {
