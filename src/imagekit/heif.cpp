@@ -1,6 +1,7 @@
 // HEIF and HEIC photos through libheif: the primary image, with the
 // transformations the file carries (rotation, mirroring, cropping) applied.
 #include "codec_detail.h"
+#include "transform.h"
 
 #include <fcntl.h>
 #include <libheif/heif.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace imagekit::detail {
@@ -119,21 +121,43 @@ Result<Image> decode_here(std::span<const std::uint8_t> data, const DecodeOption
     return result;
 }
 
+// The decoded picture made what the caller asked for: reduced to what it wants (the block
+// averaging of resample_reduce, so the caller's resample_reduce gives the full picture's
+// pixels) and, for a store, the full-size JPEG as encode_jpeg makes it.
+Result<HeifDecoded> finish(Result<Image> full, std::optional<imagekit::Size> wanted, bool with_jpeg) {
+    if (!full) return full.error();
+    HeifDecoded decoded;
+    if (with_jpeg) {
+        auto jpeg = encode_jpeg(*full);
+        if (!jpeg) return jpeg.error();
+        decoded.jpeg = std::move(*jpeg);
+    }
+    if (!wanted) {
+        decoded.picture = std::move(*full);
+        return decoded;
+    }
+    auto small = prereduce(*full, std::max(1, wanted->width), std::max(1, wanted->height));
+    if (!small) return small.error();
+    decoded.picture = std::move(*small);
+    return decoded;
+}
+
 // --- decoding in a child process that can be ended --------------------------------------
 
 // The child first tells the picture's size (0 x 0 when it fails before knowing it), which
 // sets the time the decoding may take.
-struct Size {
+struct Told {
     std::int32_t width, height;
 };
 
 // Then the child's answer: a header, then the pixels of a picture (every byte of
-// Image::pixels()) or the error's message.
+// Image::pixels()) and its JPEG, or the error's message.
 struct Answer {
     std::uint32_t ok;
     std::int32_t width, height;  // ok: the picture's size
     std::int32_t code;           // not ok: the ErrorCode
-    std::uint64_t size;          // bytes that follow
+    std::uint64_t size;          // bytes that follow: the pixels or the message
+    std::uint64_t jpeg_size;     // then the JPEG's bytes
 };
 
 bool write_all(int fd, const void* data, std::size_t size) {
@@ -148,17 +172,19 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-[[noreturn]] void answer_and_exit(int fd, bool size_told, const Result<Image>& result) {
+[[noreturn]] void answer_and_exit(int fd, bool size_told, const Result<HeifDecoded>& result) {
     Answer answer{};
-    const Size unknown{0, 0};
+    const Told unknown{0, 0};
     bool ok = size_told || write_all(fd, &unknown, sizeof unknown);
     if (result) {
-        const auto pixels = result->pixels();
-        answer = {1, result->width(), result->height(), 0, pixels.size()};
-        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, pixels.data(), pixels.size());
+        const auto pixels = result->picture.pixels();
+        const std::vector<std::uint8_t>& jpeg = result->jpeg;
+        answer = {1, result->picture.width(), result->picture.height(), 0, pixels.size(), jpeg.size()};
+        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, pixels.data(), pixels.size()) &&
+             write_all(fd, jpeg.data(), jpeg.size());
     } else {
         const std::string& message = result.error().message;
-        answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size()};
+        answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size(), 0};
         ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, message.data(), message.size());
     }
     _exit(ok ? 0 : 1);
@@ -198,14 +224,16 @@ Error failed(Read r) {
     return cannot_read(r == Read::TimedOut ? "decoding it takes too long" : "the decoder failed");
 }
 
-Result<Image> read_answer(int fd, std::int64_t start, const DecodeOptions& options) {
+Result<HeifDecoded> read_answer(int fd, std::int64_t start, const DecodeOptions& options) {
     // Reading the file's structure is quick; decoding takes longer the more pixels there are.
     std::int64_t deadline = start + options.time_limit_ms;
-    Size size{};
+    Told size{};
     Read r = read_until(fd, &size, sizeof size, deadline);
     if (r != Read::Done) return failed(r);
-    if (size.width > 0 && size.height > 0)
+    if (size.width > 0 && size.height > 0) {
         deadline += std::int64_t{size.width} * size.height * std::max(options.time_per_megapixel_ms, 0) / 1000000;
+        if (options.wanted_size) options.wanted_size(size.width, size.height);  // the caller hears it here
+    }
     Answer answer{};
     r = read_until(fd, &answer, sizeof answer, deadline);
     if (r != Read::Done) return failed(r);
@@ -219,14 +247,17 @@ Result<Image> read_answer(int fd, std::int64_t start, const DecodeOptions& optio
         return Error{static_cast<ErrorCode>(answer.code), message};
     }
     auto image = Image::create(answer.width, answer.height, 24, options.max_pixels);
-    if (!image) return image;
-    if (image->pixels().size() != answer.size) return cannot_read("the decoder failed");
+    if (!image) return image.error();
+    if (image->pixels().size() != answer.size || answer.jpeg_size > kMaxFileBytes) return cannot_read("the decoder failed");
     r = read_until(fd, image->pixels().data(), answer.size, deadline);
     if (r != Read::Done) return failed(r);
-    return image;
+    HeifDecoded decoded{std::move(*image), std::vector<std::uint8_t>(answer.jpeg_size)};
+    r = read_until(fd, decoded.jpeg.data(), decoded.jpeg.size(), deadline);
+    if (r != Read::Done) return failed(r);
+    return decoded;
 }
 
-Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+Result<HeifDecoded> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
     const std::int64_t start = now_ms();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return cannot_read("no pipe for the decoder");
@@ -242,11 +273,15 @@ Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOp
         close(fds[0]);
         signal(SIGPIPE, SIG_DFL);
         bool size_told = false;
-        auto result = decode_here(data, options, [&](int width, int height) {
-            const Size size{width, height};
+        std::optional<imagekit::Size> wanted;
+        auto full = decode_here(data, options, [&](int width, int height) {
+            const Told size{width, height};
             size_told = write_all(fds[1], &size, sizeof size);
             if (!size_told) _exit(1);
+            // The caller's own call is the one in its process, when it reads the size.
+            if (options.wanted_size) wanted = options.wanted_size(width, height);
         });
+        auto result = finish(std::move(full), wanted, with_jpeg);
         answer_and_exit(fds[1], size_told, result);
     }
     close(fds[1]);
@@ -264,9 +299,19 @@ Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOp
 
 }  // namespace
 
+Result<HeifDecoded> prepare_heif(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
+    if (options.time_limit_ms > 0) return decode_in_child(data, options, with_jpeg);
+    std::optional<imagekit::Size> wanted;
+    auto full = decode_here(data, options, [&](int width, int height) {
+        if (options.wanted_size) wanted = options.wanted_size(width, height);
+    });
+    return finish(std::move(full), wanted, with_jpeg);
+}
+
 Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
-    if (options.time_limit_ms <= 0) return decode_here(data, options);
-    return decode_in_child(data, options);
+    auto decoded = prepare_heif(data, options, false);
+    if (!decoded) return decoded.error();
+    return std::move(decoded->picture);
 }
 
 }  // namespace imagekit::detail

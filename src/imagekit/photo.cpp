@@ -200,6 +200,15 @@ Result<Photo> prepare_photo(std::vector<std::uint8_t> file, Format format, const
         const auto size = handheld_bitmap_size(width, height);
         return size ? *size : fit_to_handheld_screen(width, height);
     };
+    if (format == Format::Heif) {
+        // Decoded, reduced and saved as JPEG where the decoder runs.
+        auto decoded = detail::prepare_heif(file, reduced, true);
+        if (!decoded) return decoded.error();
+        if (photo.size.width == 0) photo.size = {decoded->picture.width(), decoded->picture.height()};
+        photo.picture = std::move(decoded->picture);
+        photo.jpeg = std::move(decoded->jpeg);
+        return photo;
+    }
     auto picture = decode(file, format, reduced);
     if (!picture) return picture.error();
     if (photo.size.width == 0) photo.size = {picture->width(), picture->height()};

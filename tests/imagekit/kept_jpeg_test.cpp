@@ -326,4 +326,30 @@ TEST(PreparedPhoto, OtherFormatsGiveTheBitmapOfTheFullPicture) {
     EXPECT_EQ(from_photo->width, 160);
 }
 
+TEST(PreparedPhoto, AHeifPhotoCrossesFromItsDecoderSmallAndGivesTheFullPicturesBitmap) {
+    const Bytes file = samples::heif_file(samples::smooth_photo(640, 480));
+    if (file.empty()) GTEST_SKIP() << "no HEVC encoder to make a sample";
+    auto full = imagekit::decode(file, Format::Heif);
+    ASSERT_TRUE(full);
+    samples::TempFile a("bmTempA"), b("bmTempB");
+    auto expected = imagekit::make_handheld_bitmap(*full, a.path());
+    ASSERT_TRUE(expected);
+    for (const int time_limit_ms : {5000, 0}) {  // in the child process, and in this one
+        SCOPED_TRACE("time limit " + std::to_string(time_limit_ms));
+        imagekit::DecodeOptions options;
+        options.time_limit_ms = time_limit_ms;
+        auto photo = imagekit::prepare_photo(file, Format::Heif, options);
+        ASSERT_TRUE(photo) << photo.error().message;
+        EXPECT_EQ(photo->size, (imagekit::Size{640, 480}));
+        EXPECT_EQ(photo->picture.width(), 160);  // 640 x 480 averaged by 4: the bitmap's size
+        auto bitmap = imagekit::make_handheld_bitmap(photo->picture, photo->size, b.path());
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->bits, expected->bits);
+        EXPECT_EQ(bitmap->palette, expected->palette);
+        const Image kept = decoded(photo->jpeg);
+        EXPECT_EQ(kept.width(), 640);
+        EXPECT_LT(samples::mean_difference(*full, kept), 2.0);
+    }
+}
+
 }  // namespace
