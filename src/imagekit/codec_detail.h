@@ -27,6 +27,8 @@ struct HeifDecoded {
     std::vector<std::uint8_t> jpeg;
 };
 Result<HeifDecoded> prepare_heif(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg);
+// The main function of the HEIF helper program (vexlo-heif-decoder).
+int serve_heif_decoder(int argc, char** argv);
 
 // The EXIF orientation (1 to 8) of EXIF data (with or without the "Exif\0\0" start of a JPEG
 // APP1 segment); nullopt when there is none or the data is malformed.

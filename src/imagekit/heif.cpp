@@ -7,6 +7,10 @@
 #include <libheif/heif.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,8 +18,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -23,6 +30,8 @@ namespace imagekit::detail {
 namespace {
 
 constexpr const char* kName = "HEIF";
+constexpr const char* kHelperName = "vexlo-heif-decoder";
+constexpr int kHelperSocket = 3, kHelperData = 4;
 
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
@@ -160,10 +169,11 @@ struct Answer {
     std::uint64_t jpeg_size;     // then the JPEG's bytes
 };
 
+// Sends on the socket to the helper; a helper that has gone raises no SIGPIPE.
 bool write_all(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = write(fd, p, size);
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -172,7 +182,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-[[noreturn]] void answer_and_exit(int fd, bool size_told, const Result<HeifDecoded>& result) {
+bool answer(int fd, bool size_told, const Result<HeifDecoded>& result) {
     Answer answer{};
     const Told unknown{0, 0};
     bool ok = size_told || write_all(fd, &unknown, sizeof unknown);
@@ -187,7 +197,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
         answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size(), 0};
         ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, message.data(), message.size());
     }
-    _exit(ok ? 0 : 1);
+    return ok;
 }
 
 std::int64_t now_ms() {
@@ -232,7 +242,12 @@ Result<HeifDecoded> read_answer(int fd, std::int64_t start, const DecodeOptions&
     if (r != Read::Done) return failed(r);
     if (size.width > 0 && size.height > 0) {
         deadline += std::int64_t{size.width} * size.height * std::max(options.time_per_megapixel_ms, 0) / 1000000;
-        if (options.wanted_size) options.wanted_size(size.width, size.height);  // the caller hears it here
+        // The helper waits for the size the caller wants.
+        if (options.wanted_size) {
+            const imagekit::Size wanted = options.wanted_size(size.width, size.height);
+            const Told reply{wanted.width, wanted.height};
+            if (!write_all(fd, &reply, sizeof reply)) return cannot_read("the decoder failed");
+        }
     }
     Answer answer{};
     r = read_until(fd, &answer, sizeof answer, deadline);
@@ -257,37 +272,97 @@ Result<HeifDecoded> read_answer(int fd, std::int64_t start, const DecodeOptions&
     return decoded;
 }
 
+// The helper program, installed beside the program's private files or, in the build tree,
+// where it was built.
+std::string helper_program() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = self.parent_path() / VEXLO_HEIF_DECODER_FROM_PROGRAM / kHelperName;
+        if (access(installed.c_str(), X_OK) == 0) return installed.string();
+    }
+    return VEXLO_HEIF_DECODER_BUILD_PATH;
+}
+
+// A sealed in-memory file of the data, for the helper to map.
+int data_file(std::span<const std::uint8_t> data) {
+    const int fd = memfd_create("vexlo-heif", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const auto* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
+
+// The descriptor moved above the helper's fixed ones: a dup2 onto itself would keep its
+// close-on-exec flag, and the helper would find nothing there.
+int above_helper_descriptors(int fd) {
+    if (fd < 0 || fd > kHelperData) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kHelperData + 1);
+    close(fd);
+    return moved;
+}
+
+// The helper is a small program of its own started with posix_spawn: no copy of this
+// process (whose threads may hold locks a forked copy would wait for), and a start that does
+// not grow with this process's size. It gets the data as an in-memory file (descriptor 4)
+// and talks over a socket (descriptor 3).
 Result<HeifDecoded> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
     const std::int64_t start = now_ms();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return cannot_read("no pipe for the decoder");
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return cannot_read("no process for the decoder");
+    const int file = above_helper_descriptors(data_file(data));
+    if (file < 0) return cannot_read("no memory for the decoder's data");
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        close(file);
+        return cannot_read("no socket for the decoder");
     }
-    if (pid == 0) {
-        // The child: only the decoder runs here; nothing of the caller's is flushed or
-        // destroyed on the way out.
-        close(fds[0]);
-        signal(SIGPIPE, SIG_DFL);
-        bool size_told = false;
-        std::optional<imagekit::Size> wanted;
-        auto full = decode_here(data, options, [&](int width, int height) {
-            const Told size{width, height};
-            size_told = write_all(fds[1], &size, sizeof size);
-            if (!size_told) _exit(1);
-            // The caller's own call is the one in its process, when it reads the size.
-            if (options.wanted_size) wanted = options.wanted_size(width, height);
-        });
-        auto result = finish(std::move(full), wanted, with_jpeg);
-        answer_and_exit(fds[1], size_told, result);
+    sockets[1] = above_helper_descriptors(sockets[1]);
+    if (sockets[1] < 0) {
+        close(file);
+        close(sockets[0]);
+        return cannot_read("no socket for the decoder");
     }
-    close(fds[1]);
-    auto result = read_answer(fds[0], start, options);
-    close(fds[0]);
-    // A child that is still at work (or answered nonsense) is ended; one that answered is
+    const std::string program = helper_program();
+    const std::string max_pixels = std::to_string(options.max_pixels);
+    std::vector<std::string> args = {kHelperName, "--max-pixels", max_pixels};
+    if (!options.convert_to_srgb) args.push_back("--keep-colours");
+    if (options.wanted_size) args.push_back("--reduce");
+    if (with_jpeg) args.push_back("--jpeg");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* no_environment[] = {nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], kHelperSocket);
+    posix_spawn_file_actions_adddup2(&actions, file, kHelperData);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kHelperData + 1);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), no_environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(sockets[1]);
+    close(file);
+    if (spawned != 0) {
+        close(sockets[0]);
+        return cannot_read("no decoder program");
+    }
+    auto result = read_answer(sockets[0], start, options);
+    close(sockets[0]);
+    // A helper that is still at work (or answered nonsense) is ended; one that answered is
     // on its way out.
     if (!result) kill(pid, SIGKILL);
     int status = 0;
@@ -298,6 +373,39 @@ Result<HeifDecoded> decode_in_child(std::span<const std::uint8_t> data, const De
 }
 
 }  // namespace
+
+int serve_heif_decoder(int argc, char** argv) {
+    DecodeOptions options;
+    options.time_limit_ms = 0;
+    bool reduce = false, with_jpeg = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--max-pixels" && i + 1 < argc) options.max_pixels = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--keep-colours") options.convert_to_srgb = false;
+        else if (arg == "--reduce") reduce = true;
+        else if (arg == "--jpeg") with_jpeg = true;
+        else return 2;
+    }
+    struct stat st{};
+    if (options.max_pixels <= 0 || fstat(kHelperData, &st) != 0 || st.st_size < 0) return 2;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, kHelperData, 0) : nullptr;
+    if (size > 0 && mapped == MAP_FAILED) return 1;
+    const std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(mapped), size);
+    bool size_told = false;
+    std::optional<imagekit::Size> wanted;
+    auto full = decode_here(data, options, [&](int width, int height) {
+        const Told told{width, height};
+        size_told = write_all(kHelperSocket, &told, sizeof told);
+        if (!size_told) _exit(1);
+        if (!reduce) return;
+        Told reply{};
+        if (read_until(kHelperSocket, &reply, sizeof reply, now_ms() + 60000) != Read::Done) _exit(1);
+        if (reply.width > 0 && reply.height > 0) wanted = imagekit::Size{reply.width, reply.height};
+    });
+    const bool ok = answer(kHelperSocket, size_told, finish(std::move(full), wanted, with_jpeg));
+    return ok ? 0 : 1;
+}
 
 Result<HeifDecoded> prepare_heif(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
     if (options.time_limit_ms > 0) return decode_in_child(data, options, with_jpeg);
