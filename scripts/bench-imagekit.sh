@@ -40,7 +40,8 @@ p108=$(photo photo-108mp.jpg 12000 9000)
 p200=$(photo photo-200mp.jpg 16320 12240)
 turned=$(photo photo-12mp-turned.jpg 4032 3024 6)
 heic="$build/photo-12mp.heic"
-[ -f "$heic" ] || heif-enc -q 90 "$p12" -o "$heic" >/dev/null
+# As a phone writes it, about 3 MB (the same as scripts/bench.sh makes).
+[ -f "$heic" ] || heif-enc -q 60 -p preset=ultrafast "$p12" -o "$heic" >/dev/null
 
 echo "vipsthumbnail: $(vipsthumbnail --vips-version 2>/dev/null | head -1); $(/usr/bin/convert -version | head -1)"
 echo "| What | Vexlo | Reference | Ratio |"
