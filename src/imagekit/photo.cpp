@@ -101,8 +101,10 @@ bool kept(std::span<const std::uint8_t> data, const Segment& s) {
            (s.marker == 0xEE && starts_with(data, s, "Adobe", 5));
 }
 
+// As the decoder reads it: the first EXIF segment with an orientation, before the first scan.
 std::optional<int> orientation_of(std::span<const std::uint8_t> data, const Layout& layout) {
     for (const Segment& s : layout.segments) {
+        if (s.marker == 0xDA) break;
         if (s.marker != 0xE1 || s.end - s.begin < 4) continue;
         if (auto o = detail::exif_orientation(data.subspan(s.begin + 4, s.end - s.begin - 4))) return o;
     }
