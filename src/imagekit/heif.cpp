@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -374,6 +376,25 @@ Result<HeifDecoded> decode_in_child(std::span<const std::uint8_t> data, const De
 
 }  // namespace
 
+// The helper's address space once the picture's size is known: what it has mapped (its
+// libraries, the data, the threads' arenas), room for every copy a decode makes (libheif's
+// planes and interleaved picture, the kit's picture, the JPEG; at most 16 bytes a pixel) and
+// a margin of 2 GiB (libde265 sizes its frames from the HEVC stream, which may describe a
+// larger picture than the file). A file whose inner structures ask for far more (an overlay
+// canvas thousands of pixels wider than the picture) makes the allocation fail instead of
+// taking the machine's memory.
+void limit_memory(int width, int height) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const auto mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlim_t bytes = mapped + static_cast<rlim_t>(width) * static_cast<rlim_t>(height) * 16 + (rlim_t{2048} << 20);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 int serve_heif_decoder(int argc, char** argv) {
     DecodeOptions options;
     options.time_limit_ms = 0;
@@ -398,6 +419,7 @@ int serve_heif_decoder(int argc, char** argv) {
         const Told told{width, height};
         size_told = write_all(kHelperSocket, &told, sizeof told);
         if (!size_told) _exit(1);
+        limit_memory(width, height);
         if (!reduce) return;
         Told reply{};
         if (read_until(kHelperSocket, &reply, sizeof reply, now_ms() + 60000) != Read::Done) _exit(1);
