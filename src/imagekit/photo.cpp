@@ -54,8 +54,9 @@ Result<Layout> read_layout(std::span<const std::uint8_t> data) {
     layout.segments.push_back({0, 2, 0xD8});
     std::size_t at = 2;
     while (true) {
+        // Stray bytes before a marker are skipped, as libjpeg skips them.
+        while (at < data.size() && data[at] != 0xFF) ++at;
         if (at >= data.size()) return detail::corrupt(kName, "data ends early");
-        if (data[at] != 0xFF) return detail::corrupt(kName, "unexpected bytes between segments");
         while (at + 1 < data.size() && data[at + 1] == 0xFF) ++at;  // fill bytes
         if (at + 1 >= data.size()) return detail::corrupt(kName, "data ends early");
         const std::uint8_t marker = data[at + 1];
@@ -156,9 +157,41 @@ std::optional<std::vector<std::uint8_t>> turned_losslessly(std::span<const std::
 
 }  // namespace
 
+namespace {
+
+// A picture decoded in the colours of its profile (which stays with it), turned upright, and
+// saved again; the ICC segments are put back unless the picture was CMYK (and is RGB now).
+Result<KeptJpeg> encoded_again(std::span<const std::uint8_t> jpeg, int orientation, const std::vector<std::uint8_t>& icc,
+                               bool cmyk, const DecodeOptions& options) {
+    DecodeOptions own_colours = options;
+    own_colours.convert_to_srgb = false;
+    own_colours.apply_orientation = false;
+    own_colours.wanted_size = {};
+    auto picture = decode(jpeg, Format::Jpeg, own_colours);
+    if (!picture) return picture.error();
+    auto upright = apply_exif_orientation(*picture, orientation);
+    if (!upright) return upright.error();
+    auto encoded = encode_jpeg(*upright, kTurnedJpegQuality);
+    if (!encoded) return encoded.error();
+    if (!cmyk) insert_segments(*encoded, icc);
+    return KeptJpeg{std::move(*encoded), false};
+}
+
+}  // namespace
+
 Result<KeptJpeg> keep_jpeg(std::vector<std::uint8_t> file, const DecodeOptions& options) {
     auto layout = read_layout(file);
-    if (!layout) return layout.error();
+    if (!layout) {
+        // Markers the kept form cannot follow, which the decoder may still read past: the
+        // decoded picture is saved again, upright, without the file's metadata.
+        DecodeOptions whole = options;
+        whole.wanted_size = {};
+        auto picture = decode(file, Format::Jpeg, whole);
+        if (!picture) return picture.error();
+        auto encoded = encode_jpeg(*picture, kTurnedJpegQuality);
+        if (!encoded) return encoded.error();
+        return KeptJpeg{std::move(*encoded), false};
+    }
     if (auto error = detail::check_size(kName, layout->width, layout->height, options)) return *error;
     const int orientation = orientation_of(file, *layout).value_or(1);
 
@@ -179,19 +212,7 @@ Result<KeptJpeg> keep_jpeg(std::vector<std::uint8_t> file, const DecodeOptions& 
         insert_segments(*turned, icc);
         return KeptJpeg{std::move(*turned), true};
     }
-    // Decoded in the colours of its profile (which stays with it), turned, and saved again.
-    DecodeOptions own_colours = options;
-    own_colours.convert_to_srgb = false;
-    own_colours.wanted_size = {};
-    auto picture = decode(file, Format::Jpeg, own_colours);
-    if (!picture) return picture.error();
-    auto upright = apply_exif_orientation(*picture, orientation);
-    if (!upright) return upright.error();
-    auto encoded = encode_jpeg(*upright, kTurnedJpegQuality);
-    if (!encoded) return encoded.error();
-    // A CMYK profile no longer describes the picture, which the decoder made RGB.
-    if (layout->components != 4) insert_segments(*encoded, icc);
-    return KeptJpeg{std::move(*encoded), false};
+    return encoded_again(file, orientation, icc, layout->components == 4, options);
 }
 
 Result<Photo> prepare_photo(std::vector<std::uint8_t> file, Format format, const DecodeOptions& options) {

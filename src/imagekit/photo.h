@@ -40,8 +40,10 @@ inline constexpr int kTurnedJpegQuality = 95;
 // (libjpeg-turbo's lossless transform, only when it is perfect: no partial MCU at an edge that
 // moves), so the kept picture is upright without one; when it is not perfect the picture is
 // decoded, turned and saved at kTurnedJpegQuality, with its ICC profile. The bytes are
-// rewritten in place. Corrupt when the markers contradict the data; TooLarge above
-// options.max_pixels.
+// rewritten in place. Stray bytes before a marker are skipped, as libjpeg skips them; a file
+// whose markers cannot be followed otherwise (a restart marker outside a scan, no end
+// marker) but that decodes is decoded, made upright and sRGB, and saved at
+// kTurnedJpegQuality. Corrupt when it does not decode; TooLarge above options.max_pixels.
 struct KeptJpeg {
     std::vector<std::uint8_t> bytes;
     bool as_written = false;  // the compressed picture is the file's own

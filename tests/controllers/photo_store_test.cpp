@@ -142,5 +142,36 @@ TEST(PhotoStore, ARefusedRowKeepsThePreviousPhoto) {
     EXPECT_EQ(Temporaries(images), 0);
 }
 
+// A phone's JPEG is stored as the phone compressed it, without what tells
+// where it was taken: here the kit's own JPEG with an EXIF segment (a GPS
+// position) and a comment added, which the store drops and nothing else.
+TEST(PhotoStore, APhoneJpegIsStoredAsItsCameraCompressedItWithoutItsLocation) {
+    TestWorkspace ws;
+    auto picture = imagekit::Image::create(640, 480, 24);
+    ASSERT_TRUE(picture);
+    std::mt19937 noise(5);
+    for (int y = 0; y < 480; ++y)
+        for (size_t x = 0; x < 640 * 3; ++x) picture->row(y)[x] = static_cast<std::uint8_t>(noise());
+    auto plain = imagekit::encode_jpeg(*picture);
+    ASSERT_TRUE(plain);
+    const std::string exif = std::string("\xFF\xE1\x00\x1D" "Exif\0\0", 10) + "GPSLatitude 51.5074 N";
+    const std::string comment = std::string("\xFF\xFE\x00\x0F", 4) + "taken at home";
+    std::string phone(plain->begin(), plain->end());
+    const size_t afterJfif = 4 + (static_cast<unsigned char>(phone[4]) << 8 | static_cast<unsigned char>(phone[5]));
+    phone.insert(afterJfif, exif + comment);
+    const fs::path chosen = ws.Root() / "phone.jpg";
+    ASSERT_TRUE(platform::WriteFileAtomically(chosen, phone));
+
+    CMeasureImage image;
+    ASSERT_TRUE(image.Load(chosen));
+    TestController db("MeasBitmapDB", "");
+    ASSERT_TRUE(Store(db, image, 2));
+    EXPECT_EQ(Read(ws.Folder() / "images" / "20.jpg"), std::string(plain->begin(), plain->end()));
+    const auto rows = db.Session().Query("select Width, Height from MeasBitmapDB where ID = 2 and Type = 0");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(AsInt(rows.front().At(0)), 160);
+    EXPECT_EQ(AsInt(rows.front().At(1)), 120);
+}
+
 }  // namespace
 }  // namespace vexlo

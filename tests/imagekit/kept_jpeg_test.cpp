@@ -218,6 +218,29 @@ TEST(KeptJpeg, APhotoThatCannotBeTurnedLosslesslyIsEncodedAgainUpright) {
     }
 }
 
+TEST(KeptJpeg, MarkersTheDecoderReadsPastAreKeptOrEncodedAgain) {
+    const Bytes original = phone_jpeg(samples::smooth_photo(64, 48), 1);
+    const std::size_t first_table = 2 + 2 + (static_cast<std::size_t>(original[4]) << 8 | original[5]);  // after JFIF
+    struct Case {
+        const char* name;
+        Bytes inserted;
+        bool as_written;
+    };
+    for (const Case& c : {Case{"stray bytes before a marker", {0x12, 0x34, 0x56}, true},
+                          Case{"a restart marker outside a scan", {0xFF, 0xD0}, false}}) {
+        SCOPED_TRACE(c.name);
+        Bytes odd = original;
+        odd.insert(odd.begin() + static_cast<std::ptrdiff_t>(first_table), c.inserted.begin(), c.inserted.end());
+        ASSERT_TRUE(imagekit::decode(odd, Format::Jpeg));
+        auto kept = imagekit::keep_jpeg(odd);
+        ASSERT_TRUE(kept) << kept.error().message;
+        EXPECT_EQ(kept->as_written, c.as_written);
+        if (c.as_written) EXPECT_EQ(parts_of(kept->bytes).picture, parts_of(original).picture);
+        EXPECT_FALSE(contains(kept->bytes, Bytes(kMake.begin(), kMake.end())));
+        EXPECT_LT(samples::mean_difference(decoded(original), decoded(kept->bytes)), 1.5);
+    }
+}
+
 TEST(KeptJpeg, BrokenFilesFailWithoutAKeptPicture) {
     const Bytes good = phone_jpeg(samples::smooth_photo(64, 48), 6);
     struct Case {
