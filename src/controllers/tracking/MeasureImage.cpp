@@ -81,10 +81,10 @@ imagekit::Result<imagekit::Image> Shrunk(const imagekit::Image& picture, int sid
 
 bool CMeasureImage::Load(const fs::path& file) {
     loaded_ = false;
-    picture_ = {};
-    auto picture = imagekit::load(file);
-    if (!picture) return false;
-    picture_ = std::move(*picture);
+    photo_ = {};
+    auto photo = imagekit::load_photo(file);
+    if (!photo) return false;
+    photo_ = std::move(*photo);
     loaded_ = true;
     return true;
 }
@@ -95,13 +95,8 @@ bool PhotoStore::Prepare() {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
-    auto jpeg = imagekit::encode_jpeg(image_.Picture());
-    if (!jpeg) {
-        problem_ = "its photo could not be converted (" + jpeg.error().message + ")";
-        return false;
-    }
-    jpeg_ = std::move(*jpeg);
-    auto bitmap = imagekit::make_handheld_bitmap(image_.Picture(), CQuenbyDB::WorkingFolder() / "bmTemp");
+    auto bitmap =
+        imagekit::make_handheld_bitmap(image_.Picture(), image_.PhotoSize(), CQuenbyDB::WorkingFolder() / "bmTemp");
     if (!bitmap) {
         if (bitmap.error().code == imagekit::ErrorCode::TooLarge) {
             platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
@@ -118,7 +113,7 @@ bool PhotoStore::Prepare() {
 
 bool PhotoStore::Write(CQuenbyDB& db, int id) {
     problem_.clear();
-    if (!bitmap_ || jpeg_.empty()) {
+    if (!bitmap_ || image_.Jpeg().empty()) {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
@@ -132,7 +127,7 @@ bool PhotoStore::Write(CQuenbyDB& db, int id) {
     // The new photo, whole, beside the old one (the folder keeps a backup
     // copy of the old one); it takes the photo's name after the rows.
     replacement_ = files_->Replace(name);
-    if (!replacement_->Stage(jpeg_)) {
+    if (!replacement_->Stage(image_.Jpeg())) {
         problem_ = replacement_->Problem();
         return false;
     }
