@@ -189,11 +189,15 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
 - **Photos:** \`imagekit_bench table\` turns a generated 12- and 108-megapixel JPEG and a
   12-megapixel HEIC of about 3 MB, as a phone writes it (made from the 12-megapixel JPEG
   with \`heif-enc -q 60 -p preset=ultrafast\`), into the
-  160 x 160, 256-colour handheld bitmap in a separate process, beside \`vipsthumbnail -s
+  160 x 160, 256-colour handheld bitmap in a separate process (decoded at the reduced size
+  the bitmap needs, as a store does), beside \`vipsthumbnail -s
   160x160\` writing a 256-colour palette PNG, ImageMagick's \`/usr/bin/convert\` with the
   size hint \`-define jpeg:size=320x320\` (JPEG only) and libheif's \`heif-convert\` (HEIC to
-  a full-size JPEG: it cannot make a small picture). Peak memory is the highest peak
-  resident memory of a run, the kit's HEIF decoding process included.
+  a full-size JPEG: it cannot make a small picture); the HEIC's whole store (the bitmap and
+  the full-size JPEG) is also set beside \`heif-convert\`. Peak memory is the highest peak
+  resident memory of a run, the kit's HEIF decoding helper included.
+  \`scripts/bench-imagekit.sh\` measures the same and whole stores up to 200 megapixels;
+  its latest figures are in \`docs/imagekit.md\`.
 
 ## Latest run
 

@@ -398,16 +398,13 @@ bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
 
 void CDailyMealsDB::OnPageLoad(PageDocument*, PageDocument* doc) {
     if (!doc) return;
-    // Every readiness change of the page ("interactive", then "complete")
-    // loads it again. The load reads nothing from the page: a read waits
-    // until the page has finished loading. The kind is the one this
-    // controller last showed on the same page; a page new since the last
-    // leave (or past its two readiness changes) starts on regular meals, as
-    // its markup does.
-    const bool samePage = pageLoaded_ && ++readinessSinceLoad_ < 2;
-    if (!samePage) kind_ = 0;
-    pageLoaded_ = true;
-    if (!samePage) readinessSinceLoad_ = 0;
+    // Both readiness changes of the page ("interactive", then "complete")
+    // arrive here; the page is loaded at the first, and the second finds it
+    // loaded. The load reads nothing from the page: a read waits until the
+    // page has finished loading. A new page starts on regular meals, as its
+    // markup does.
+    if (!firstReadiness_.Take(*doc)) return;
+    kind_ = 0;
     LoadPage(*doc);
 }
 
@@ -783,14 +780,11 @@ void CDailyMealsDB::OnCancel(PageElement*, PageDocument* doc) {
 }
 
 void CDailyMealsDB::OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) {
-    // Leaving without the choice to stay: the next load is of a new page.
-    if (!allowCancel) pageLoaded_ = false;
     if (!doc || leaving_ || !HasChanges(*doc)) return;
     leaving_ = true;
     const unsigned buttons = allowCancel ? platform::MB_YESNOCANCEL : platform::MB_YESNO;
     const int answer = Ask(kSaveQuestion, buttons | platform::MB_ICONQUESTION);
     bool keep = answer == platform::IDCANCEL;
-    if (!keep) pageLoaded_ = false;
     if (answer == platform::IDYES && !SaveDay(*doc)) keep = true;
     if (!keep) doc->SetHiddenValue(kChangedFlag, "0");
     leaving_ = false;

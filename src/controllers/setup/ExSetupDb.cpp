@@ -74,12 +74,21 @@ void CExSetupDb::OpenFiltered(PageDocument& doc) {
 }
 
 void CExSetupDb::OnPageLoad(PageDocument*, PageDocument* doc) {
-    if (doc) LoadPage(*doc);
+    // Filled once, at the first readiness change. A page just loaded shows
+    // its first group and muscle ("Upper Body", "Chest"): nothing to ask it.
+    if (!doc || !firstReadiness_.Take(*doc)) return;
+    group_ = 0;
+    muscle_ = 0;
+    ShowPage(*doc);
 }
 
 void CExSetupDb::LoadPage(PageDocument& doc) {
-    platform::SetMainWindowTitle(" Exercise Setup - Vexlo");
     ReadGroupAndMuscle(doc);
+    ShowPage(doc);
+}
+
+void CExSetupDb::ShowPage(PageDocument& doc) {
+    platform::SetMainWindowTitle(" Exercise Setup - Vexlo");
     FillExerciseList(doc);
     OpenFiltered(doc);
 }

@@ -81,8 +81,14 @@ void CUserDB::OpenUser(int userId) {
 }
 
 void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
+    // Filled once, at the first readiness change of the page.
+    if (doc && firstReadiness_.Take(*doc)) ShowPage(doc);
+}
+
+void CUserDB::ShowPage(PageDocument* doc) {
     platform::SetMainWindowTitle(kTitle);
-    FillUserOptions(doc, true);
+    // The page has its user list: filled without asking the page first.
+    FillKnownUserSelector(doc, true);
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     OpenUser(CurrentUserID);
     ShowRecord(doc);
@@ -110,7 +116,7 @@ void CUserDB::ShowRecord(PageDocument* doc) {
     if (known) {
         doc->SetSelectValue("gender", std::to_string(info.GenderValue()));
         doc->SetSelectValue("month", std::to_string(info.Month()));
-        doc->FillDaySelect();
+        doc->FillDaySelect(info.Year(), info.Month());
         doc->SetSelectValue("cday", std::to_string(info.Day()));
     }
 }
@@ -328,7 +334,7 @@ void CUserDB::OnBackupModeChanged(PageElement*, PageDocument* doc) {
         CurrentUserID = SmallestUserId();
         if (doc) doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));
     }
-    OnPageLoad(doc, doc);
+    ShowPage(doc);
 }
 
 }  // namespace vexlo

@@ -14,6 +14,7 @@
 #include "data/RecordConventions.h"
 #include "handheld_bitmap.h"
 #include "pagehost/PageDocument.h"
+#include "pagehost/PictureServer.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -27,6 +28,8 @@ namespace vexlo {
 namespace {
 
 constexpr const char* kThumbnail = "thumbimage";
+// The thumbnail is shown at 50 x 50; made at twice that for a sharp picture.
+constexpr int kThumbnailSide = 100;
 constexpr const char* kPlaceholder = "not.jpg";
 // Measurement ids whose photo file could not be deleted yet.
 constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
@@ -78,10 +81,10 @@ imagekit::Result<imagekit::Image> Shrunk(const imagekit::Image& picture, int sid
 
 bool CMeasureImage::Load(const fs::path& file) {
     loaded_ = false;
-    picture_ = {};
-    auto picture = imagekit::load(file);
-    if (!picture) return false;
-    picture_ = std::move(*picture);
+    photo_ = {};
+    auto photo = imagekit::load_photo(file);
+    if (!photo) return false;
+    photo_ = std::move(*photo);
     loaded_ = true;
     return true;
 }
@@ -92,13 +95,8 @@ bool PhotoStore::Prepare() {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
-    auto jpeg = imagekit::encode_jpeg(image_.Picture());
-    if (!jpeg) {
-        problem_ = "its photo could not be converted (" + jpeg.error().message + ")";
-        return false;
-    }
-    jpeg_ = std::move(*jpeg);
-    auto bitmap = imagekit::make_handheld_bitmap(image_.Picture(), CQuenbyDB::WorkingFolder() / "bmTemp");
+    auto bitmap =
+        imagekit::make_handheld_bitmap(image_.Picture(), image_.PhotoSize(), CQuenbyDB::WorkingFolder() / "bmTemp");
     if (!bitmap) {
         if (bitmap.error().code == imagekit::ErrorCode::TooLarge) {
             platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
@@ -115,7 +113,7 @@ bool PhotoStore::Prepare() {
 
 bool PhotoStore::Write(CQuenbyDB& db, int id) {
     problem_.clear();
-    if (!bitmap_ || jpeg_.empty()) {
+    if (!bitmap_ || image_.Jpeg().empty()) {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
@@ -129,7 +127,7 @@ bool PhotoStore::Write(CQuenbyDB& db, int id) {
     // The new photo, whole, beside the old one (the folder keeps a backup
     // copy of the old one); it takes the photo's name after the rows.
     replacement_ = files_->Replace(name);
-    if (!replacement_->Stage(jpeg_)) {
+    if (!replacement_->Stage(image_.Jpeg())) {
         problem_ = replacement_->Problem();
         return false;
     }
@@ -254,18 +252,10 @@ bool ShowThumbnail(CQuenbyDB& db, PageDocument& doc, int id, int slot) {
         ShowPlaceholder(doc);
         return false;
     }
-    // A small copy, decoded at a reduced scale: the page never decodes a full-size photo
-    // (12 megapixels and more) for a 50 x 50 picture.
-    GdkPixbuf* small = gdk_pixbuf_new_from_file_at_scale(file.c_str(), 100, 100, TRUE, nullptr);
-    gchar* png = nullptr;
-    gsize size = 0;
-    if (small && gdk_pixbuf_save_to_buffer(small, &png, &size, "png", nullptr, nullptr)) {
-        SetThumbnail(doc, DataUrl("image/png", png, size), name);
-        g_free(png);
-    } else {
-        SetThumbnail(doc, "res://images/" + name, name);
-    }
-    if (small) g_object_unref(small);
+    // Asked for at a reduced size: the page host decodes the photo at that size
+    // off the main thread, and the page never decodes a full-size photo (12
+    // megapixels and more) for a 50 x 50 picture.
+    SetThumbnail(doc, PictureAddress(name, kThumbnailSide, kThumbnailSide), name);
     return true;
 }
 

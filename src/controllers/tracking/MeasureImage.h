@@ -15,29 +15,38 @@
 #include "data/Value.h"
 #include "handheld_bitmap.h"
 #include "image.h"
+#include "photo.h"
 
 namespace vexlo {
 
 class CQuenbyDB;
 class PageDocument;
 
-// A decoded picture of a chosen file.
+// A chosen file made ready to be stored: the full-size JPEG that is kept
+// and a picture of it no larger than the handheld bitmap and the thumbnail
+// need (a phone's JPEG is decoded at reduced size and kept as the phone
+// compressed it, upright, without its location and camera metadata).
 class CMeasureImage {
 public:
-    // Decodes a file by its extension (without regard to case): BMP; JPG,
+    // Reads a file by its extension (without regard to case): BMP; JPG,
     // JPEG, JPE, JFIF; PNG; TIF, TIFF; TGA; PCX; HEIC, HEIF; WEBP.
     bool Load(const std::filesystem::path& file);
     [[nodiscard]] bool Loaded() const { return loaded_; }
-    [[nodiscard]] const imagekit::Image& Picture() const { return picture_; }
+    // Upright, in sRGB, at least the size of the photo's handheld bitmap.
+    [[nodiscard]] const imagekit::Image& Picture() const { return photo_.picture; }
+    // The upright photo's full size.
+    [[nodiscard]] imagekit::Size PhotoSize() const { return photo_.size; }
+    // The full-size JPEG the photo is stored as.
+    [[nodiscard]] const std::vector<std::uint8_t>& Jpeg() const { return photo_.jpeg; }
 
 private:
-    imagekit::Image picture_;
+    imagekit::Photo photo_;
     bool loaded_ = false;
 };
 
 // Storing a chosen picture as the photo of (id, slot) as part of a save: the
-// full-size JPEG "<id><slot>.jpg" and the handheld bitmap row. Prepare
-// converts the picture and writes nothing the pages show; Write runs inside
+// full-size JPEG "<id><slot>.jpg" (CMeasureImage::Jpeg) and the handheld
+// bitmap row. Prepare makes the bitmap and writes nothing the pages show; Write runs inside
 // the save's transaction and writes the row, then renames the new file into
 // place (until then the previous photo is untouched, and a kill leaves it
 // whole); after the transaction Committed or RolledBack ends the store (a
@@ -58,7 +67,6 @@ private:
     const CMeasureImage& image_;
     int slot_;
     int id_ = 0;
-    std::vector<std::uint8_t> jpeg_;
     std::optional<imagekit::HandheldBitmap> bitmap_;
     std::unique_ptr<PhotoFiles> files_;
     std::unique_ptr<PhotoReplacement> replacement_;

@@ -544,7 +544,7 @@ void CMeasurementDB::OnBrowse(PageElement*, PageDocument* doc) {
     const auto pendingFile = photos::PendingPictureFile();
     // A copy cut short by a kill (the working folder's own go at start).
     if (pendingFile) platform::RemoveLeftoverTemporaries(pendingFile->parent_path());
-    if (pendingFile && imagekit::save_jpeg(pendingImage_->Picture(), *pendingFile)) {
+    if (pendingFile && imagekit::write_file(*pendingFile, pendingImage_->Jpeg())) {
         photos::ShowThumbnailOf(*doc, pendingImage_->Picture());
         pendingPhoto_ = true;
     } else {
