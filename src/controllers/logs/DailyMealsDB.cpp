@@ -308,6 +308,9 @@ void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user, 
     if (category == 1 && !StoredDay(day, 0, user)) writes.push_back(CopyAs(made, day, 0, made.date));
     writes.push_back(CopyAs(made, day, category, made.date));
     shown_ = Shown{day, category, user};
+    // Rows read for an earlier day of the same key are not this one's.
+    shownRow_.reset();
+    shownSides_.clear();
     if (!WriteDays(writes)) {
         // Nothing was stored: the page shows the day as it would have been.
         ShowDay(doc, writes.back(), parts);
@@ -324,8 +327,10 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
     day.portions.key = MealPortionId(day.user, day.day, day.category);
 
     OpenCursorOn(day.day, day.category, day.user);
-    // The day shown is written only while it is as it was shown.
-    const bool isShown = shown_ && shown_->day == day.day && shown_->category == day.category && shown_->user == day.user;
+    // The day shown is written only while it is as it was shown; a day made
+    // now (no stored row) has nothing shown to compare with.
+    const bool isShown = shown_ && shown_->day == day.day && shown_->category == day.category &&
+                         shown_->user == day.user && !IsNewRecord() && GetCount() > 0;
     if (isShown && shownRow_) SeenAgain(*shownRow_);
     Record row = BlankRecord();
     row.Set("day", std::int64_t{day.day});
