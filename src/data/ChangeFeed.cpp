@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 #include <odbcinst.h>
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "DbSession.h"
@@ -182,10 +184,9 @@ ChangeFeed::ChangeFeed(std::string odbcConnectionString, std::string channel)
 
 ChangeFeed::~ChangeFeed() = default;
 
-bool ChangeFeed::Connect() {
+bool ChangeFeed::StartConnect() {
     Disconnect();
     auto parameters = LibpqParameters(connectionString_);
-    // A server that does not answer is not waited for long.
     parameters.emplace_back("connect_timeout", "5");
     parameters.emplace_back("application_name", "vexlo change feed");
     std::vector<const char*> keywords, values;
@@ -196,38 +197,70 @@ bool ChangeFeed::Connect() {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     auto conn = std::make_unique<Connection>();
-    conn->pg = PQconnectdbParams(keywords.data(), values.data(), 0);
-    if (!conn->pg || PQstatus(conn->pg) != CONNECTION_OK) {
+    conn->pg = PQconnectStartParams(keywords.data(), values.data(), 0);
+    if (!conn->pg || PQstatus(conn->pg) == CONNECTION_BAD) {
         lastError_ = conn->pg ? PQerrorMessage(conn->pg) : "out of memory";
         return false;
     }
-    char* channel = PQescapeIdentifier(conn->pg, channel_.c_str(), channel_.size());
-    if (!channel) {
-        lastError_ = PQerrorMessage(conn->pg);
-        return false;
-    }
-    PGresult* result = PQexec(conn->pg, (std::string("LISTEN ") + channel).c_str());
-    PQfreemem(channel);
-    const bool listening = PQresultStatus(result) == PGRES_COMMAND_OK;
-    if (!listening) lastError_ = PQerrorMessage(conn->pg);
-    PQclear(result);
-    if (!listening) return false;
-    PQsetnonblocking(conn->pg, 1);
     conn_ = std::move(conn);
-    lastError_.clear();
+    listening_ = false;
     return true;
+}
+
+ChangeFeed::Step ChangeFeed::ContinueConnect() {
+    if (!conn_) return Step::Failed;
+    if (listening_) return Step::Listening;
+    switch (PQconnectPoll(conn_->pg)) {
+        case PGRES_POLLING_READING: return Step::WaitToRead;
+        case PGRES_POLLING_WRITING: return Step::WaitToWrite;
+        case PGRES_POLLING_OK: break;
+        default:
+            lastError_ = PQerrorMessage(conn_->pg);
+            conn_.reset();
+            return Step::Failed;
+    }
+    // Connected: one short statement on a server that just answered.
+    char* channel = PQescapeIdentifier(conn_->pg, channel_.c_str(), channel_.size());
+    PGresult* result = channel ? PQexec(conn_->pg, (std::string("LISTEN ") + channel).c_str()) : nullptr;
+    if (channel) PQfreemem(channel);
+    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (result) PQclear(result);
+    if (!listening) {
+        lastError_ = PQerrorMessage(conn_->pg);
+        conn_.reset();
+        return Step::Failed;
+    }
+    PQsetnonblocking(conn_->pg, 1);
+    listening_ = true;
+    lastError_.clear();
+    return Step::Listening;
+}
+
+bool ChangeFeed::Connect() {
+    if (!StartConnect()) return false;
+    for (;;) {
+        const Step step = ContinueConnect();
+        if (step == Step::Listening) return true;
+        if (step == Step::Failed) return false;
+        pollfd wait{Socket(), static_cast<short>(step == Step::WaitToRead ? POLLIN : POLLOUT), 0};
+        if (poll(&wait, 1, 10000) <= 0) {
+            lastError_ = "the server did not answer";
+            conn_.reset();
+            return false;
+        }
+    }
 }
 
 void ChangeFeed::Disconnect() { conn_.reset(); }
 
-bool ChangeFeed::IsConnected() const { return conn_ && PQstatus(conn_->pg) == CONNECTION_OK; }
+bool ChangeFeed::IsConnected() const { return conn_ && listening_ && PQstatus(conn_->pg) == CONNECTION_OK; }
 
 int ChangeFeed::Socket() const { return conn_ ? PQsocket(conn_->pg) : -1; }
 
 int ChangeFeed::BackendPid() const { return conn_ ? PQbackendPID(conn_->pg) : 0; }
 
 bool ChangeFeed::Read(std::vector<std::string>& changedTables) {
-    if (!conn_) return false;
+    if (!conn_ || !listening_) return false;
     if (!PQconsumeInput(conn_->pg) || PQstatus(conn_->pg) != CONNECTION_OK) {
         lastError_ = PQerrorMessage(conn_->pg);
         conn_.reset();
@@ -257,6 +290,7 @@ ChangeWatch::ChangeWatch(std::string odbcConnectionString, std::function<void()>
 
 ChangeWatch::~ChangeWatch() {
     StopWatching();
+    StopTimer(connectTimeout_);
     StopTimer(quietSource_);
     StopTimer(retrySource_);
 }
@@ -273,18 +307,48 @@ void ChangeWatch::StopWatching() {
 
 void ChangeWatch::TryConnect() {
     ++attempts_;
-    if (!feed_.Connect()) {
+    if (!feed_.StartConnect()) {
         Lost();
         return;
     }
-    nextRetry_ = timing_.firstRetry;
-    fdSource_ = g_unix_fd_add(
-        feed_.Socket(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-        +[](gint, GIOCondition, gpointer self) -> gboolean {
-            static_cast<ChangeWatch*>(self)->OnReadable();
-            return G_SOURCE_CONTINUE;
+    // A server that never answers is given up after a while.
+    connectTimeout_ = g_timeout_add(
+        static_cast<guint>(timing_.connectLimit.count()),
+        +[](gpointer self) -> gboolean {
+            auto* watch = static_cast<ChangeWatch*>(self);
+            watch->connectTimeout_ = 0;
+            watch->Lost();
+            return G_SOURCE_REMOVE;
         },
         this);
+    Advance();
+}
+
+void ChangeWatch::Advance() {
+    // The connection is made step by step as its socket is ready, so that
+    // the main loop never waits for the server.
+    StopWatching();
+    const ChangeFeed::Step step = feed_.ContinueConnect();
+    if (step == ChangeFeed::Step::Failed) {
+        Lost();
+        return;
+    }
+    const bool listening = step == ChangeFeed::Step::Listening;
+    const auto condition = listening || step == ChangeFeed::Step::WaitToRead ? G_IO_IN : G_IO_OUT;
+    fdSource_ = g_unix_fd_add(
+        feed_.Socket(), static_cast<GIOCondition>(condition | G_IO_HUP | G_IO_ERR),
+        listening ? +[](gint, GIOCondition, gpointer self) -> gboolean {
+            static_cast<ChangeWatch*>(self)->OnReadable();
+            return G_SOURCE_CONTINUE;
+        }
+                  : +[](gint, GIOCondition, gpointer self) -> gboolean {
+                        static_cast<ChangeWatch*>(self)->Advance();
+                        return G_SOURCE_CONTINUE;
+                    },
+        this);
+    if (!listening) return;
+    StopTimer(connectTimeout_);
+    nextRetry_ = timing_.firstRetry;
     // Saves made while the server was out of reach were never announced.
     if (everConnected_) Arrived();
     everConnected_ = true;
@@ -292,6 +356,7 @@ void ChangeWatch::TryConnect() {
 
 void ChangeWatch::Lost() {
     StopWatching();
+    StopTimer(connectTimeout_);
     feed_.Disconnect();
     if (retrySource_) return;
     // Tried again later, less often each time, so a server that is away is

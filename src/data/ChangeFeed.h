@@ -41,9 +41,14 @@ public:
     ChangeFeed(const ChangeFeed&) = delete;
     ChangeFeed& operator=(const ChangeFeed&) = delete;
 
-    // Connects and listens; false (LastError() says why) when the server
-    // cannot be reached or refuses.
+    // Connects and listens, waiting for the server; false (LastError() says
+    // why) when it cannot be reached or refuses.
     bool Connect();
+    // The same without waiting: StartConnect, then ContinueConnect each time
+    // the socket is ready as the step says, until Listening or Failed.
+    enum class Step { WaitToRead, WaitToWrite, Listening, Failed };
+    bool StartConnect();
+    Step ContinueConnect();
     void Disconnect();
     [[nodiscard]] bool IsConnected() const;
     // The connection's socket, to wait on; -1 when not connected.
@@ -60,14 +65,17 @@ private:
     std::string connectionString_;
     std::string channel_;
     std::unique_ptr<Connection> conn_;
+    bool listening_ = false;
     std::string lastError_;
 };
 
-// Watches a feed from the GLib main loop: a burst of notifications becomes
-// one call of `changed`, made once the burst has been quiet for `quiet` (and
-// at most `longest` after its first notification). A lost connection is
-// tried again after 1 s, doubling up to 60 s; once it is back, `changed` is
-// called once, as saves made meanwhile were not seen.
+// Watches a feed from the GLib main loop, which never waits for the server
+// (the connection is made step by step as its socket is ready): a burst of
+// notifications becomes one call of `changed`, made once the burst has been
+// quiet for `quiet` (and at most `longest` after its first notification). A
+// lost connection, or an attempt the server leaves unanswered for
+// `connectLimit`, is tried again after 1 s, doubling up to 60 s; once it is
+// back, `changed` is called once, as saves made meanwhile were not seen.
 class ChangeWatch {
 public:
     struct Timing {
@@ -75,6 +83,7 @@ public:
         std::chrono::milliseconds longest{1000};
         std::chrono::milliseconds firstRetry{1000};
         std::chrono::milliseconds lastRetry{60000};
+        std::chrono::milliseconds connectLimit{10000};
     };
     ChangeWatch(std::string odbcConnectionString, std::function<void()> changed);
     ChangeWatch(std::string odbcConnectionString, std::function<void()> changed, Timing timing,
@@ -90,6 +99,7 @@ public:
 
 private:
     void TryConnect();
+    void Advance();
     void Lost();
     void OnReadable();
     void Arrived();
@@ -103,6 +113,7 @@ private:
     unsigned fdSource_ = 0;
     unsigned quietSource_ = 0;
     unsigned retrySource_ = 0;
+    unsigned connectTimeout_ = 0;
     std::chrono::milliseconds nextRetry_;
     std::optional<std::chrono::steady_clock::time_point> burstStart_;
     int attempts_ = 0;

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <libpq-fe.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -153,7 +158,8 @@ TEST_F(ServerFixture, ABurstOfSavesIsOneRefresh) {
     ChangeWatch watch(std::string("DSN=") + kDsn, [&] { ++refreshes; },
                       ChangeWatch::Timing{std::chrono::milliseconds(150), std::chrono::milliseconds(3000),
                                           std::chrono::milliseconds(100), std::chrono::milliseconds(800)});
-    ASSERT_TRUE(watch.IsConnected()) << watch.Feed().LastError();
+    // The connection is made from the main loop, which never waits for it.
+    ASSERT_TRUE(RunLoopUntil([&] { return watch.IsConnected(); }, 5000)) << watch.Feed().LastError();
     for (int i = 0; i < 25; ++i) Other("INSERT INTO \"UserDB\" VALUES (" + std::to_string(i) + ", 'x')");
     EXPECT_TRUE(RunLoopUntil([&] { return refreshes > 0; }, 5000));
     RunLoopFor(400);
@@ -175,7 +181,7 @@ TEST_F(ServerFixture, ALostConnectionIsTakenUpAgainAndRefreshes) {
     ChangeWatch watch(std::string("DSN=") + kDsn, [&] { ++refreshes; },
                       ChangeWatch::Timing{std::chrono::milliseconds(50), std::chrono::milliseconds(1000),
                                           std::chrono::milliseconds(100), std::chrono::milliseconds(800)});
-    ASSERT_TRUE(watch.IsConnected());
+    ASSERT_TRUE(RunLoopUntil([&] { return watch.IsConnected(); }, 5000)) << watch.Feed().LastError();
     const int pid = watch.Feed().BackendPid();
     Other("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
     // Saves made while it was away were not announced: one refresh on its return.
@@ -184,6 +190,40 @@ TEST_F(ServerFixture, ALostConnectionIsTakenUpAgainAndRefreshes) {
     EXPECT_EQ(watch.Attempts(), 2);
     Other("INSERT INTO \"Meal Log\" VALUES (9)");
     EXPECT_TRUE(RunLoopUntil([&] { return refreshes == 2; }, 5000));
+}
+
+TEST_F(ServerFixture, AServerThatNeverAnswersDoesNotHoldUpTheMainLoop) {
+    // A socket that takes connections into its queue and never answers them.
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (root_ / ".s.PGSQL.5").string();
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    int refreshes = 0;
+    ChangeWatch watch("Server=" + root_.string() + ";Port=5;Database=x;UID=y", [&] { ++refreshes; },
+                      ChangeWatch::Timing{std::chrono::milliseconds(50), std::chrono::milliseconds(1000),
+                                          std::chrono::milliseconds(50), std::chrono::milliseconds(50),
+                                          std::chrono::milliseconds(200)});
+    // The loop keeps turning while the attempt waits: a timer of its own fires on time.
+    const gint64 start = g_get_monotonic_time();
+    gint64 longestTurn = 0;
+    while (g_get_monotonic_time() - start < 1000 * 1000) {
+        const gint64 before = g_get_monotonic_time();
+        g_main_context_iteration(nullptr, FALSE);
+        longestTurn = std::max(longestTurn, g_get_monotonic_time() - before);
+        g_usleep(2000);
+    }
+    EXPECT_FALSE(watch.IsConnected());
+    // Waiting for the server would hold one turn for the whole connection
+    // time-out (5 s); half a second leaves room for a busy machine.
+    EXPECT_LT(longestTurn, 500 * 1000) << "a turn of the main loop waited for the server";
+    // Each unanswered attempt was given up and another made.
+    EXPECT_GE(watch.Attempts(), 3);
+    EXPECT_EQ(refreshes, 0);
+    close(silent);
 }
 
 TEST_F(ServerFixture, AServerAwayIsTriedLessAndLessOften) {
