@@ -46,6 +46,7 @@ gboolean OnChannelReadable(gint, GIOCondition, gpointer data) {
 CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
+    splash_.reset();
     CExSetupSink::SetDialogEntryPoints({}, {});
     platform::SetDialogsClosing(false);  // a later start in this process shows its dialogs
     if (channelSource_) g_source_remove(channelSource_);
@@ -68,6 +69,7 @@ int CExSetupApp::Run(const platform::CommandLine& commandLine) {
 }
 
 int CExSetupApp::Start(const platform::CommandLine& commandLine) {
+    MarkStartupStep("main");
     if (!commandLine.ok()) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
@@ -106,9 +108,11 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // One desktop identity: windows carry the application id as their class
     // and its icon, which an installation puts into the icon theme beside
     // the delivered files (<prefix>/share/icons, the build's share/icons).
+    MarkStartupStep("channel");
     platform::SetProgramName();
     gtk_init(nullptr, nullptr);
     ReportStartupTimesWhenAsked();
+    MarkStartupStep("gtk");
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
     {
@@ -144,23 +148,35 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         if (answer != platform::IDYES) return 1;
     }
 
+    // A window at once: the splash, then the main window, still hidden, with
+    // the start page loading in its web process while the data is made ready
+    // below. Nothing of the page is handled before the controllers are there:
+    // the main loop does not run until then (a start-up failure discards the
+    // page before its message, ShowStartupError).
+    if (!screenshot && !commandLine.automationServer()) {
+        CreateFrameAndView(true);
+        view_->LoadFromResource("START.HTM");
+        startPageRequested_ = true;
+        MarkStartupStep("load");
+    }
+
     const auto folder = DefaultWorkingFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || chdir(folder.c_str()) != 0) {
-        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
-                                    platform::MB_OK | platform::MB_ICONERROR);
+        ShowStartupError("Cannot enter the working folder " + folder.string());
         return 1;
     }
     // The data source, and the photo folders back in normal mode when the
     // last run ended in backup mode: before the delivered files fill in what
     // is missing, so that a half-done restore finds its folders as they were.
     bool startupFailed = false;
-    SetStartupErrorReporter([&startupFailed](const std::string& message) {
+    SetStartupErrorReporter([this, &startupFailed](const std::string& message) {
         startupFailed = true;
-        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+        ShowStartupError(message);
     });
     CQuenbyDB::PrepareProcess();
+    MarkStartupStep("prepare");
     SetStartupErrorReporter([](const std::string& message) {
         platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
     });
@@ -170,21 +186,24 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     if (screenshot && startupFailed) return 1;
     const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
     if (!prepared.ok) {
-        platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
+        ShowStartupError(prepared.error);
         return 1;
     }
     // Every page reads the database: one that cannot be used is named now,
     // and the run ends, instead of showing empty pages. The file is never
     // replaced (the delivered database fills in only a missing one).
+    MarkStartupStep("folder");
     const auto database = folder / "res" / kDatabaseFileName;
     if (const auto reason = CheckDatabase(kMainDataSource, database)) {
-        platform::MessageBoxUnowned(DatabaseUnusableMessage(database, *reason),
-                                    platform::MB_OK | platform::MB_ICONERROR);
+        ShowStartupError(DatabaseUnusableMessage(database, *reason));
         return 1;
     }
     // Printing reads the page-setup keys; on a first start there are none yet.
+    MarkStartupStep("check");
     platform::CreatePrintSettingKeys(platform::Registry::Current());
+    MarkStartupStep("printkeys");
     controllers_ = std::make_unique<PageControllers>();
+    MarkStartupStep("controllers");
 
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
@@ -204,37 +223,65 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     return kRunning;
 }
 
+void CExSetupApp::ShowStartupError(const std::string& message) {
+    if (splash_) splash_->Close();  // a pop-up: it would stand in front of the message
+    // The message box runs the main loop: the start page loading meanwhile
+    // would reach a database that is not ready (or not usable).
+    if (frame_) {
+        view_.reset();
+        platform::SetMainWindow(nullptr);
+        gtk_widget_destroy(GTK_WIDGET(frame_));
+        g_object_unref(frame_);
+        frame_ = nullptr;
+        startPageRequested_ = false;
+    }
+    platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+}
+
 bool CExSetupApp::OpenMainWindow(bool startHidden) {
-    if (!CreateMainWindow(startHidden)) return false;
-    view_->LoadFromResource("START.HTM");
+    // A splash once per start (not again after a start-up message).
+    if (!frame_) CreateFrameAndView(!splash_);
+    // The start page first: it loads in its web process while the tray and
+    // the meal alarms are set up; its load is handled once the main loop runs.
+    if (!startPageRequested_) view_->LoadFromResource("START.HTM");
+    startPageRequested_ = false;
+    SetUpMainWindow(startHidden);
     return true;
 }
 
-bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
+void CExSetupApp::CreateFrameAndView(bool withSplash) {
+    if (withSplash) {
+        splash_ = std::make_unique<Splash>();
+        MarkStartupStep("splash");
+    }
     frame_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(frame_);
     gtk_window_set_title(frame_, " Vexlo");
     gtk_window_set_default_size(frame_, 600, 575);
     gtk_window_move(frame_, 0, 0);
     platform::SetMainWindow(frame_);
-    // The frame with its tray icon, then the view with its meal alarms.
-    mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
     view_ = std::make_unique<CExSetupView>();
     gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
-    if (screenshot) {
-        // A picture of a page: no splash, tip or alarm may stand in front of it.
-        gtk_widget_show(view_->Widget());
-        gtk_widget_show(GTK_WIDGET(frame_));
-        return true;
-    }
-    ShowSplash();
-    view_->SetTipDialog([] { ShowTipDialog(); });
+    gtk_widget_show(view_->Widget());
+    MarkStartupStep("view");
+}
+
+void CExSetupApp::SetUpMainWindow(bool startHidden) {
+    // The frame with its tray icon, then the meal alarms.
+    mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
+    MarkStartupStep("mainframe");
+    // The tip waits for nobody: the splash goes when it comes.
+    view_->SetTipDialog([this] {
+        if (splash_) splash_->Close();
+        ShowTipDialog();
+    });
     alarms_ = std::make_unique<CMealAlarms>();
     alarms_->SetBeforeDialog([this](const std::string& text) {
         if (mainFrame_->IsShown()) gtk_window_present(frame_);
         else platform::ShowDesktopNotification("Meal Alarm", text);
     });
     mainFrame_->SetAlarms(alarms_.get());
+    MarkStartupStep("alarms");
     // The handheld side changed the data: the same stop and one-second wait
     // as after a write of the meal log.
     view_->SetDataChangedHook([] { RescheduleMealAlarmsAfterWrite(); });
@@ -245,7 +292,6 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
                          return TRUE;
                      }),
                      this);
-    gtk_widget_show(view_->Widget());
     if (!startHidden) {
         gtk_window_maximize(frame_);
         gtk_widget_show(GTK_WIDGET(frame_));
@@ -258,7 +304,6 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
                          }),
                          this);
     }
-    return true;
 }
 
 void CExSetupApp::BringForward() {
@@ -343,7 +388,9 @@ bool CExSetupApp::ShowPageAlone(const std::string& page) {
         // default user of a new database; a page shown alone must not fill
         // in records of nobody (user 0) instead.
         EnsureDefaultUser();
-        CreateMainWindow(false, true);
+        // A picture of a page: no splash, tip or alarm may stand in front of it.
+        CreateFrameAndView(false);
+        gtk_widget_show(GTK_WIDGET(frame_));
         gtk_window_unmaximize(frame_);
         gtk_window_resize(frame_, 1280, 900);
         view_->LoadFromResource(page);
