@@ -376,7 +376,7 @@ TEST(HandheldSoftware, TheFirstConstructionThatFindsTheManagerStartsItOnce) {
     };
     const auto waitFor = [&](const std::string& word, int times) {
         std::string log = readLog();
-        for (int i = 0; i < 100 && count(log, word) < times; ++i) {
+        for (int i = 0; i < (times > 1 ? 20 : 100) && count(log, word) < times; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             log = readLog();
         }
@@ -393,10 +393,12 @@ TEST(HandheldSoftware, TheFirstConstructionThatFindsTheManagerStartsItOnce) {
     EXPECT_EQ(count(waitFor("started", 1), "started"), 1);
     TestController second("ExSetupDB", " ");
     TestController third("UserDB", " ");
-    // A start of our own after them: had the later constructions started the
-    // manager again, their starts would be logged before this one.
+    // A start of our own after them, logged as "already running". Had the
+    // later constructions started the manager again, two more such lines
+    // would come: a second is waited for, for a second at most.
     EXPECT_TRUE(handheld::StartHotSyncManager(res));
-    const std::string log = waitFor("already running", 1);
+    waitFor("already running", 1);
+    const std::string log = waitFor("already running", 2);
     EXPECT_EQ(count(log, "started"), 1) << log;
     EXPECT_EQ(count(log, "already running"), 1) << log;
     std::ofstream(home / "HotSync.close").put('\n');
