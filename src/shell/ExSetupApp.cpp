@@ -27,6 +27,7 @@
 #include "pagehost/HostRequests.h"
 #include "platform/Dialogs.h"
 #include "platform/AppIcon.h"
+#include "platform/AppId.h"
 #include "platform/MessageBox.h"
 #include "platform/Printing.h"
 #include "platform/Registry.h"
@@ -106,20 +107,27 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     }
 
     // One desktop identity: windows carry the application id as their class
-    // and its icon, which an installation puts into the icon theme beside
-    // the delivered files (<prefix>/share/icons, the build's share/icons).
+    // (from the first, the splash, on) and its icon (below).
     MarkStartupStep("channel");
     platform::SetProgramName();
     gtk_init(nullptr, nullptr);
+    gdk_set_program_class(platform::kAppId);
     ReportStartupTimesWhenAsked();
     MarkStartupStep("gtk");
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
-    {
+    // The icon, which an installation puts into the icon theme beside the
+    // delivered files (<prefix>/share/icons, the build's share/icons), before
+    // the first window that shows it: the theme takes a moment to read, which
+    // a start gives the page's process first (below).
+    bool iconSet = false;
+    const auto useProgramIcon = [&iconSet] {
+        if (iconSet) return;
+        iconSet = true;
         std::filesystem::path delivery = DeliveryFolder().lexically_normal();
         if (!delivery.has_filename()) delivery = delivery.parent_path();
         platform::UseProgramIcon(delivery.parent_path() / "icons");
-    }
+    };
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) {
         handheld::SetHotSyncManagerStarts(false);
@@ -140,6 +148,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // hear the Exit command of an uninstall: never so without a word.
     if (!channelError.empty()) {
         std::cerr << "vexlo: cannot make sure that it runs only once: " << channelError << "\n";
+        useProgramIcon();
         const int answer = platform::MessageBoxUnowned(
             "Vexlo cannot make sure that it runs only once: " + channelError +
                 ".\n\nStart it anyway? A second start would then open a second program, and every meal alarm "
@@ -159,6 +168,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         startPageRequested_ = true;
         MarkStartupStep("load");
     }
+    useProgramIcon();
+    MarkStartupStep("icon");
 
     const auto folder = DefaultWorkingFolder();
     std::error_code ec;

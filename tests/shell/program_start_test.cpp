@@ -144,7 +144,7 @@ TEST_F(SingleInstance, AnyStartBringsAWindowForward) {
 }
 
 // The tray's Exit command (sent by an uninstall, say) handled while the
-// program starts, in the splash's loop: the run ends instead of entering its
+// program starts (while its splash is being drawn): the run ends instead of entering its
 // main loop and waiting there for a request that will not come again.
 TEST_F(SingleInstance, AnExitWhileStartingEndsTheRun) {
     app_ = std::make_unique<shell::CExSetupApp>();
@@ -269,6 +269,54 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     EXPECT_TRUE(fs::exists(work_ / "images" / "a.jpg"));
     EXPECT_TRUE(fs::exists(work_ / "tmpBkImages" / "w.jpg"));
     EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
+}
+
+// The splash is the first window, before the data is touched; a message of
+// the start then stands alone: the splash (a pop-up above every window) has
+// gone, and the start page that was loading has been let go, so that none of
+// it reaches a database that is not ready. A start that goes on after the
+// message brings the page back.
+TEST_F(StartInBackupMode, AFailedRestoreIsShownAfterTheSplashWithoutItOrAPageBehindIt) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
+    struct Seen {
+        bool popupMapped = false;  // before the message
+        bool popupShown = false;   // at the message
+        bool mainWindow = false;   // at the message
+    } seen;
+    const gulong hook = g_signal_add_emission_hook(
+        g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+        +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+            GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+            if (GTK_IS_WINDOW(widget) && gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_POPUP)
+                static_cast<Seen*>(data)->popupMapped = true;
+            return TRUE;
+        },
+        &seen, nullptr);
+    platform::SetMessageBoxHook([this, &seen](const platform::MessageBoxRequest& box) -> std::optional<int> {
+        boxes_.push_back(box);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+            if (gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+                gtk_window_get_window_type(GTK_WINDOW(w->data)) == GTK_WINDOW_POPUP)
+                seen.popupShown = true;
+        g_list_free(windows);
+        seen.mainWindow = platform::MainWindow() != nullptr;
+        return platform::IDOK;
+    });
+    StartFirst({"-ShellMin"});
+    g_signal_remove_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), hook);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");
+    EXPECT_TRUE(seen.popupMapped) << "no splash before the data was touched";
+    EXPECT_FALSE(seen.popupShown) << "the splash stood in front of the message";
+    EXPECT_FALSE(seen.mainWindow) << "the start page was loading behind the message";
+    ASSERT_NE(app_->View(), nullptr);
+    ASSERT_TRUE(app_->View()->WaitUntilIdle(10000));
+    EXPECT_EQ(app_->View()->Document().EvaluateString("document.forms[0].id"), "start");
+    EXPECT_EQ(platform::MainWindow(), app_->Frame());
 }
 
 // Nobody is there to answer the failure in a picture run: it ends the run
