@@ -14,6 +14,7 @@
 #include "PageDialogs.h"
 #include "PageControllers.h"
 #include "Splash.h"
+#include "StartupData.h"
 #include "StartupTimes.h"
 #include "TipDialog.h"
 #include "WorkingFolder.h"
@@ -157,11 +158,24 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         if (answer != platform::IDYES) return 1;
     }
 
-    // A window at once: the splash, then the main window, still hidden, with
-    // the start page loading in its web process while the data is made ready
-    // below. Nothing of the page is handled before the controllers are there:
-    // the main loop does not run until then (a start-up failure discards the
-    // page before its message, ShowStartupError).
+    // The working folder is the current directory from now on; the data is
+    // made ready in it on a thread of its own (StartupData) while a window
+    // comes at once: the splash, then the main window, still hidden, with the
+    // start page loading in its web process. Nothing of the page is handled
+    // before the controllers are there: the main loop does not run until then
+    // (a start-up failure discards the page before its message,
+    // ShowStartupError).
+    const auto folder = DefaultWorkingFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || chdir(folder.c_str()) != 0) {
+        ShowStartupError("Cannot enter the working folder " + folder.string());
+        return 1;
+    }
+    // A person can go on after a photo folder that could not be restored (the
+    // next start tries again); a picture of a page taken meanwhile would show
+    // the wrong photos.
+    StartupData data(folder, screenshot);
     if (!screenshot && !commandLine.automationServer()) {
         CreateFrameAndView(true);
         view_->LoadFromResource("START.HTM");
@@ -170,51 +184,18 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     }
     useProgramIcon();
     MarkStartupStep("icon");
-
-    const auto folder = DefaultWorkingFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || chdir(folder.c_str()) != 0) {
-        ShowStartupError("Cannot enter the working folder " + folder.string());
-        return 1;
-    }
-    // The data source, and the photo folders back in normal mode when the
-    // last run ended in backup mode: before the delivered files fill in what
-    // is missing, so that a half-done restore finds its folders as they were.
-    bool startupFailed = false;
-    SetStartupErrorReporter([this, &startupFailed](const std::string& message) {
-        startupFailed = true;
-        ShowStartupError(message);
-    });
-    CQuenbyDB::PrepareProcess();
-    MarkStartupStep("prepare");
+    auto prepared = data.Wait();
+    MarkStartupStep("data");
     SetStartupErrorReporter([](const std::string& message) {
         platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
     });
-    // A person can go on after a photo folder that could not be restored (the
-    // next start tries again); a picture of a page taken meanwhile would show
-    // the wrong photos.
-    if (screenshot && startupFailed) return 1;
-    const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
-    if (!prepared.ok) {
-        ShowStartupError(prepared.error);
+    for (const auto& message : prepared.messages) ShowStartupError(message);
+    if (prepared.stopped) return 1;
+    if (prepared.failure) {
+        ShowStartupError(*prepared.failure);
         return 1;
     }
-    // Every page reads the database: one that cannot be used is named now,
-    // and the run ends, instead of showing empty pages. The file is never
-    // replaced (the delivered database fills in only a missing one).
-    MarkStartupStep("folder");
-    const auto database = folder / "res" / kDatabaseFileName;
-    if (const auto reason = CheckDatabase(kMainDataSource, database)) {
-        ShowStartupError(DatabaseUnusableMessage(database, *reason));
-        return 1;
-    }
-    // Printing reads the page-setup keys; on a first start there are none yet.
-    MarkStartupStep("check");
-    platform::CreatePrintSettingKeys(platform::Registry::Current());
-    MarkStartupStep("printkeys");
-    controllers_ = std::make_unique<PageControllers>();
-    MarkStartupStep("controllers");
+    controllers_ = std::move(prepared.controllers);
 
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
