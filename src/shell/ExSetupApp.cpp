@@ -64,8 +64,9 @@ CExSetupApp::~CExSetupApp() {
 int CExSetupApp::Run(const platform::CommandLine& commandLine) {
     const int status = Start(commandLine);
     if (status != kRunning) return status;
-    // An Exit handled while the program was starting (in the splash's loop)
-    // has already ended the run: there is no later request to wait for.
+    // An Exit handled while the program was starting (in a loop before the
+    // main loop: the splash being drawn, a start-up message) has already
+    // ended the run: there is no later request to wait for.
     if (!exitRequested_) gtk_main();
     return 0;
 }
