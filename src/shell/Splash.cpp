@@ -55,15 +55,16 @@ Splash::Splash() {
         bool drawn = false;
         bool timedOut = false;
     } drawn;
-    const gulong drawHandler = g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer d) -> gboolean {
-                                                          static_cast<Drawn*>(d)->drawn = true;
-                                                          return FALSE;
-                                                      }),
-                                                      &drawn);
-    const guint guard = g_timeout_add(1000, +[](gpointer d) -> gboolean {
+    const auto onDraw = +[](GtkWidget*, cairo_t*, gpointer d) -> gboolean {
+        static_cast<Drawn*>(d)->drawn = true;
+        return FALSE;
+    };
+    const gulong drawHandler = g_signal_connect_after(window, "draw", G_CALLBACK(onDraw), &drawn);
+    const auto onTimeout = +[](gpointer d) -> gboolean {
         static_cast<Drawn*>(d)->timedOut = true;
         return G_SOURCE_REMOVE;
-    }, &drawn);
+    };
+    const guint guard = g_timeout_add(1000, onTimeout, &drawn);
     gtk_widget_show_all(window);
     while (!drawn.drawn && !drawn.timedOut) g_main_context_iteration(nullptr, TRUE);
     if (!drawn.timedOut) g_source_remove(guard);
