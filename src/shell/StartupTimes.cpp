@@ -53,10 +53,6 @@ void ReportStartupTimesWhenAsked() {
                                nullptr);
 }
 
-}  // namespace vexlo::shell
-
-namespace vexlo::shell {
-
 void MarkStartupStep(const char* step) {
     if (Asked()) Print("vexlo-startup-step:", step);
 }
