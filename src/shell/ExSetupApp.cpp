@@ -107,13 +107,10 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // (from the first, the splash, on) and its icon (below).
     MarkStartupStep("channel");
     platform::SetProgramName();
-    const bool interactive = !screenshot && !commandLine.automationServer();
-    std::thread fonts = interactive ? Splash::LoadFontsAside() : std::thread();
     gtk_init(nullptr, nullptr);
     gdk_set_program_class(platform::kAppId);
     ReportStartupTimesWhenAsked();
     MarkStartupStep("gtk");
-    if (fonts.joinable()) fonts.join();
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
     // The icon, which an installation puts into the icon theme beside the
@@ -175,7 +172,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // next start tries again); a picture of a page taken meanwhile would show
     // the wrong photos.
     StartupData data(folder, screenshot);
-    if (interactive) {
+    if (!screenshot && !commandLine.automationServer()) {
         CreateFrameAndView(true);
         view_->LoadFromResource("START.HTM");
         startPageRequested_ = true;

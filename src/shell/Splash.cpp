@@ -31,26 +31,6 @@ GtkWidget* Picture() {
 }
 }  // namespace
 
-std::thread Splash::LoadFontsAside() {
-    return std::thread([] {
-        // A font map of its own (each thread has its own default one); what
-        // is shared is what takes the time: the font configuration and the
-        // faces read from disk.
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* context = pango_font_map_create_context(map);
-        PangoLayout* layout = pango_layout_new(context);
-        PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, "Vexlo", -1);
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        pango_font_description_free(font);
-        g_object_unref(layout);
-        g_object_unref(context);
-        g_object_unref(map);
-    });
-}
-
 Splash::Splash() {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
     window_ = window;

@@ -5,8 +5,6 @@
 // the tray are set up, while the program comes up underneath it, and it
 // never holds the start: it closes itself after its ticks (or earlier, when
 // a dialog of the start must be seen).
-#include <thread>
-
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkProgressBar GtkProgressBar;
 
@@ -14,11 +12,6 @@ namespace vexlo::shell {
 
 class Splash {
 public:
-    // Loads the fonts the splash's texts are drawn with, on a thread of its
-    // own, while GTK starts: the process's first text otherwise costs the
-    // splash a few milliseconds. Join the thread before the splash is made.
-    static std::thread LoadFontsAside();
-
     // Shows the splash and returns once it has been drawn (or after a
     // second at most, on a display that does not draw it).
     Splash();
