@@ -17,6 +17,7 @@ namespace vexlo {
 namespace {
 bool g_processPrepared = false;
 bool g_firstConstructionDone = false;
+bool g_managerStarted = false;
 
 std::string PrepareFirstConstruction() {
     CQuenbyDB::PrepareProcess();
@@ -49,7 +50,10 @@ CQuenbyDB::CQuenbyDB(std::string_view table, std::string_view defaultSuffix)
     }
     userOptionCount_ = 0;
     Open(table_, suffix_);
-    handheld::StartHotSyncManager(WorkingFolder() / "res");
+    // One synchronisation manager per program: the first construction that
+    // finds it installed starts it. (A start per construction only met the
+    // running manager again, at a process start and a library load each.)
+    if (!g_managerStarted) g_managerStarted = handheld::StartHotSyncManager(WorkingFolder() / "res");
 }
 
 CQuenbyDB::~CQuenbyDB() = default;
@@ -63,6 +67,7 @@ std::filesystem::path CQuenbyDB::WorkingFolder() {
 void CQuenbyDB::ResetProcessStateForTests() {
     g_processPrepared = false;
     g_firstConstructionDone = false;
+    g_managerStarted = false;
     DataSourceName = kMainDataSource;
     BackupMode = false;
     CurrentUserID = 0;

@@ -24,6 +24,7 @@ class WindowChannel;
 namespace shell {
 
 class PageControllers;
+class Splash;
 class CMainFrame;
 class CMealAlarms;
 
@@ -59,10 +60,16 @@ public:
     long OnWindowMessage(unsigned msg, unsigned long wParam, long lParam);
 
 private:
-    // Without splash, tip and alarms when it only serves a screenshot.
-    bool CreateMainWindow(bool startHidden, bool screenshot = false);
-    // The main window with the start page.
+    // The main window (hidden) with its page host, after the splash when
+    // asked: the first thing a start does, so that a window is there at once
+    // and the page engine comes up while the data is made ready.
+    void CreateFrameAndView(bool withSplash);
+    // The main window with the start page: its load first, then the tray,
+    // the meal alarms and the showing (unless hidden).
     bool OpenMainWindow(bool startHidden);
+    void SetUpMainWindow(bool startHidden);
+    // A start-up failure, shown without the splash in front of it.
+    void ShowStartupError(const std::string& message);
     void EndMainLoop();
     // On a shared server: saves of other desks refresh the open page as a
     // synchronisation does.
@@ -78,6 +85,7 @@ private:
     // through the page's print_report() and the program's print operation.
     int PrintPage(const std::string& file, const std::string& page);
 
+    std::unique_ptr<Splash> splash_;
     GtkWindow* frame_ = nullptr;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<CExSetupView> view_;
@@ -91,6 +99,7 @@ private:
     bool leaving_ = false;
     // The wait cursor from the window's first showing to the start page, and while the program ends.
     std::optional<platform::BusyCursor> busy_;
+    bool startPageRequested_ = false;  // the start page is loading in a window not yet set up
     unsigned openSource_ = 0;         // a second start asked a windowless program for its window
     bool secondStartHidden_ = false;  // ... with -ShellMin
 };
