@@ -15,9 +15,6 @@
 namespace vexlo {
 
 namespace {
-constexpr const char* kTriggerName = "vexlo_changed";
-constexpr const char* kTriggerFunction = "vexlo_notify_change";
-
 // "A=1;B={x;y}}z}" -> (A, 1), (B, x;y}z): ODBC's attribute syntax.
 std::vector<std::pair<std::string, std::string>> OdbcAttributes(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -87,33 +84,6 @@ std::vector<std::pair<std::string, std::string>> DataSourceAttributes(const std:
     return out;
 }
 
-std::string QuotedIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-// Statements of the server's own language, run as they are: the program's
-// dialect translation is for the program's statements.
-bool RunServerStatement(DbSession& session, const std::string& sql, std::string* error) {
-    odbc::Statement stmt(session.Connection());
-    const SQLRETURN rc = stmt.Run(sql);
-    if (rc != SQL_ERROR && rc != SQL_INVALID_HANDLE) return true;
-    if (error) *error = stmt.Valid() ? stmt.LastError() : "no connection";
-    return false;
-}
-
-std::vector<std::string> ServerNames(DbSession& session, const std::string& sql, std::string* error) {
-    std::vector<std::string> names;
-    odbc::Statement stmt(session.Connection());
-    if (!odbc::Succeeded(stmt.Run(sql))) {
-        if (error) *error = stmt.Valid() ? stmt.LastError() : "no connection";
-        return names;
-    }
-    while (odbc::Succeeded(stmt.Fetch())) names.push_back(AsText(stmt.GetValue(1, ColumnKind::Text)));
-    stmt.CloseCursor();
-    return names;
-}
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> LibpqParameters(std::string_view odbcConnectionString) {
@@ -133,41 +103,6 @@ std::vector<std::pair<std::string, std::string>> LibpqParameters(std::string_vie
         if (!known) out.emplace_back(keyword, value);
     }
     return out;
-}
-
-bool EnsureChangeTriggers(DbSession& session, std::string* error) {
-    // The tables of the database's schema without the trigger.
-    const std::string missing =
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() AND NOT EXISTS "
-        "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = '" + std::string(kTriggerName) + "')";
-    std::string failure;
-    if (ServerNames(session, missing, &failure).empty()) {
-        if (failure.empty()) return true;  // every table has it: nothing is written
-        if (error) *error = failure;
-        return false;
-    }
-    // Two desks starting together take turns.
-    const bool done = session.InTransaction([&] {
-        if (!RunServerStatement(session, "SELECT pg_advisory_xact_lock(2058061)", &failure)) return false;
-        if (!RunServerStatement(session,
-                                "CREATE OR REPLACE FUNCTION " + std::string(kTriggerFunction) +
-                                    "() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN PERFORM pg_notify('" +
-                                    kChangeChannel + "', TG_TABLE_NAME); RETURN NULL; END $body$",
-                                &failure))
-            return false;
-        for (const std::string& table : ServerNames(session, missing, &failure)) {
-            if (!RunServerStatement(session,
-                                    "CREATE OR REPLACE TRIGGER " + std::string(kTriggerName) +
-                                        " AFTER INSERT OR UPDATE OR DELETE ON " + QuotedIdentifier(table) +
-                                        " FOR EACH STATEMENT EXECUTE FUNCTION " + kTriggerFunction + "()",
-                                    &failure))
-                return false;
-        }
-        return failure.empty();
-    });
-    if (!done && error) *error = failure.empty() ? session.LastError() : failure;
-    return done;
 }
 
 // --- the feed ------------------------------------------------------------------------

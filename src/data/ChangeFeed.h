@@ -15,23 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "ChangeTriggers.h"
+
 namespace vexlo {
 
 class DbSession;
-
-inline constexpr const char* kChangeChannel = "vexlo_data_changed";
 
 // The libpq connection keywords of an ODBC connection string (Server, Port,
 // Database, UID, PWD, sslmode and their other spellings; the attributes of
 // a registered data source named by DSN fill what the string leaves out).
 // Values may be braced ("PWD={a;b}"). Unknown keys are left out.
 std::vector<std::pair<std::string, std::string>> LibpqParameters(std::string_view odbcConnectionString);
-
-// Creates the notification function and, on every table of the database's
-// schema that lacks it, the statement trigger that calls it after each
-// insert, update or delete. Idempotent; false (and why in `error`) when the
-// server refused.
-bool EnsureChangeTriggers(DbSession& session, std::string* error = nullptr);
 
 // One listening connection.
 class ChangeFeed {

@@ -15,6 +15,7 @@
 #include "CycleArchive.h"
 #include "DataSource.h"
 #include "DbSession.h"
+#include "NativeSql.h"
 #include "ProcessState.h"
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
@@ -382,17 +383,28 @@ std::unique_ptr<PhotoFiles> OpenFolderPhotoFiles(const fs::path& images) {
     return std::make_unique<FolderPhotoFiles>(images);
 }
 
-std::unique_ptr<PhotoFiles> OpenDatabasePhotoFiles(DbSession& session, std::string* error) {
+bool EnsurePhotoFileTable(DbSession& session, std::string* error) {
+    // Asked of the catalogue: a failed probe of the table itself would end the
+    // caller's transaction on the server.
+    const char* exists = native::IsPostgres(session)
+                             ? "SELECT count(*) WHERE to_regclass('photofiledb') IS NOT NULL"
+                             : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'PhotoFileDB' "
+                               "COLLATE NOCASE";
+    std::string why;
+    if (native::QueryInt(session, exists, {}, &why).value_or(0) > 0) return true;
     // Names are the program's own file names ("BeforeMod32767255.jpg" is the
     // longest). The stamp comes before the bytes: SQLite reaches a column
     // stored after a large value only by reading through all of it.
     const std::string create =
         "CREATE TABLE IF NOT EXISTS PhotoFileDB (Name VARCHAR(64) PRIMARY KEY, Modified BIGINT NOT NULL, Bytes " +
         BinaryTypeName(session) + " NOT NULL)";
-    if (!session.Execute(create)) {
-        if (error) *error = session.LastError();
-        return nullptr;
-    }
+    if (native::Execute(session, create, {}, &why)) return true;
+    if (error) *error = "cannot create the table PhotoFileDB: " + why;
+    return false;
+}
+
+std::unique_ptr<PhotoFiles> OpenDatabasePhotoFiles(DbSession& session, std::string* error) {
+    if (!EnsurePhotoFileTable(session, error)) return nullptr;
     return std::make_unique<DatabasePhotoFiles>(session);
 }
 

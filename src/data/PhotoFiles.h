@@ -100,6 +100,13 @@ public:
 
 // The folder backend on an images/ folder.
 std::unique_ptr<PhotoFiles> OpenFolderPhotoFiles(const std::filesystem::path& images);
+// Creates the table PhotoFileDB when the database has none. A table that
+// exists is never created again: a desk's role on a shared server has no
+// right to create tables, and the server refuses even CREATE TABLE IF NOT
+// EXISTS without it. Runs inside the caller's transaction, if any (the
+// server's schema is built with it). False with `error` when the table is
+// missing and could not be created.
+bool EnsurePhotoFileTable(DbSession& session, std::string* error = nullptr);
 // The database backend on a session; creates the table PhotoFileDB when it
 // is missing (nullptr when that failed, with `error` when given).
 std::unique_ptr<PhotoFiles> OpenDatabasePhotoFiles(DbSession& session, std::string* error = nullptr);

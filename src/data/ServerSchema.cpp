@@ -3,8 +3,10 @@
 #include <cctype>
 #include <regex>
 
+#include "ChangeTriggers.h"
 #include "DeliveredSql.h"
 #include "NativeSql.h"
+#include "PhotoFiles.h"
 
 namespace vexlo {
 
@@ -155,6 +157,15 @@ bool CheckServerTables(DbSession& server, std::vector<std::string>* missing, std
     return true;
 }
 
+bool CreateServerExtras(DbSession& server, std::string* error) {
+    // The photo table first: it gets its trigger with the others.
+    if (!EnsurePhotoFileTable(server, error)) return false;
+    std::string why;
+    if (CreateChangeTriggers(server, &why)) return true;
+    if (error) *error = "cannot create the change notifications: " + why;
+    return false;
+}
+
 bool CreateServerTables(DbSession& server, bool withSeeds, std::string* error) {
     for (const TableDef& table : DeliveredTables()) {
         std::string why;
@@ -163,6 +174,7 @@ bool CreateServerTables(DbSession& server, bool withSeeds, std::string* error) {
             return false;
         }
     }
+    if (!CreateServerExtras(server, error)) return false;
     if (!withSeeds) return true;
     const auto& files = DeliveredSqlFiles();
     for (size_t f = 1; f < files.size(); ++f) {
@@ -207,7 +219,9 @@ bool CreateServerSchema(DbSession& server, std::string* error) {
         if (!detail::CheckServerTables(server, &missing, &mismatch, &why)) return false;
         if (!mismatch.empty())
             return fail("the server's table " + mismatch + " does not have the program's columns");
-        if (missing.empty()) return true;  // built before
+        // Built before: what an older build left out is added (nothing is
+        // written when it is all there, so a desk's role gets through).
+        if (missing.empty()) return detail::CreateServerExtras(server, &why);
         if (missing.size() != DeliveredTables().size()) {
             std::string names;
             for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;

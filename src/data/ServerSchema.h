@@ -40,10 +40,12 @@ std::vector<std::string> ServerSeedStatements(std::string_view seedScript);
 // Every delivered table exists on the server.
 bool ServerSchemaExists(DbSession& server);
 
-// Builds every table and fills the reference tables (foods, exercises,
-// weights, tips) in one transaction. Idempotent: a database that already
+// Builds every table, the photo table (PhotoFileDB) and the change
+// notifications' triggers (ChangeTriggers.h), and fills the reference tables
+// (foods, exercises, weights, tips) in one transaction: a desk's role then
+// needs no right to create anything. Idempotent: a database that already
 // holds the tables, with the delivered columns in order, is left as it is
-// (true). A database holding only some of them, or one with other columns,
+// (true), but for a missing photo table or triggers, which are added. A database holding only some of them, or one with other columns,
 // is refused (false, `error` says which). Several programs may call it at
 // once on an empty database: one builds, the others find the tables.
 bool CreateServerSchema(DbSession& server, std::string* error);
@@ -57,6 +59,9 @@ namespace detail {
 // Creates the tables (and, when asked, the seeds' rows) inside the caller's
 // transaction; used by the copy too, which brings its own rows.
 bool CreateServerTables(DbSession& server, bool withSeeds, std::string* error);
+// The photo table and the change triggers, each when missing, inside the
+// caller's transaction; writes nothing when both are there.
+bool CreateServerExtras(DbSession& server, std::string* error);
 // Names of the delivered tables missing on the server, or the first table
 // whose columns differ ("MealsSetupDB: columns differ").
 bool CheckServerTables(DbSession& server, std::vector<std::string>* missing, std::string* mismatch,

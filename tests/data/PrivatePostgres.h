@@ -30,17 +30,20 @@ public:
     // The server's programs are not installed (the only reason to skip).
     static bool ProgramsAbsent() { return Get(), absent_; }
 
-    // An ODBC connection string to a new, empty database.
-    std::string NewDatabase() {
+    // A new, empty database; its name.
+    std::string NewDatabaseName() {
         const std::string name = "vexlo_test_" + std::to_string(++databases_);
         DbSession admin(ConnectionString("postgres"));
         odbc::Statement stmt(admin.Connection());
         EXPECT_TRUE(odbc::Succeeded(stmt.Run("CREATE DATABASE " + name))) << stmt.LastError();
-        return ConnectionString(name);
+        return name;
     }
-    [[nodiscard]] std::string ConnectionString(const std::string& database) const {
+    // An ODBC connection string to a new, empty database.
+    std::string NewDatabase() { return ConnectionString(NewDatabaseName()); }
+    // As the server's owner, or as another role (which the server lets in without a password).
+    [[nodiscard]] std::string ConnectionString(const std::string& database, const std::string& role = {}) const {
         return "Driver=PostgreSQL Unicode;Server=" + socketDir_.string() + ";Port=5432;Database=" + database +
-               ";UID=" + user_;
+               ";UID=" + (role.empty() ? user_ : role);
     }
 
     ~PrivatePostgres() {

@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "PrivatePostgres.h"
+#include "data/ChangeTriggers.h"
 #include "data/DataCommands.h"
 #include "data/DataCopy.h"
 #include "data/DbSession.h"
 #include "data/DeliveredSql.h"
 #include "data/NativeSql.h"
+#include "data/PhotoFiles.h"
 #include "data/SchemaDefinition.h"
 #include "data/ServerSchema.h"
 
@@ -289,6 +291,65 @@ TEST(ServerSchema, ProgramsStartingTogetherOnAnEmptyDatabaseBuildItOnce) {
     for (auto& t : threads) t.join();
     for (int i = 0; i < kPrograms; ++i) EXPECT_TRUE(ok[i]) << errors[i];
     EXPECT_EQ(native::QueryInt(*sessions[0], "SELECT count(*) FROM WeightsDB"), 55);
+}
+
+// Tables of the schema without the change notifications' trigger.
+std::int64_t TablesWithoutTrigger(DbSession& server) {
+    return native::QueryInt(server,
+                            "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE c.relkind = 'r' AND n.nspname = current_schema() AND NOT EXISTS "
+                            "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal)")
+        .value_or(-1);
+}
+
+TEST(ServerSchema, ADeskWhoseRoleMayOnlyReadAndWriteRowsStartsAndSaves) {
+    VEXLO_REQUIRE_POSTGRES(pg);
+    const std::string database = pg->NewDatabaseName();
+    DbSession owner(pg->ConnectionString(database));
+    std::string error;
+    ASSERT_TRUE(CreateServerSchema(owner, &error)) << error;
+    // Everything the program needs is there: the photo table and a trigger on every table.
+    EXPECT_EQ(native::QueryInt(owner, "SELECT count(*) FROM PhotoFileDB"), 0);
+    EXPECT_EQ(TablesWithoutTrigger(owner), 0);
+    EXPECT_EQ(native::QueryInt(owner, "SELECT count(*) FROM pg_class WHERE relkind = 'r' AND relnamespace = "
+                                      "current_schema()::regnamespace"),
+              static_cast<std::int64_t>(DeliveredTables().size()) + 1);
+
+    // The desk's role has the grants the set-up document gives, and no more.
+    for (const char* grant : {"CREATE ROLE vexlo_desk LOGIN", "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
+                              "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO vexlo_desk",
+                              "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vexlo_desk"})
+        ASSERT_TRUE(native::Execute(owner, grant, {}, &error)) << grant << ": " << error;
+    DbSession desk(pg->ConnectionString(database, "vexlo_desk"));
+    ASSERT_TRUE(desk.IsConnected()) << desk.LastError();
+    EXPECT_FALSE(native::Execute(desk, "CREATE TABLE desk_own (a int)")) << "the role may not create";
+
+    // What the program does on starting, then a measurement saved with its photo.
+    EXPECT_TRUE(PrepareServerDatabase(desk, &error)) << error;
+    EXPECT_TRUE(EnsureChangeTriggers(desk, &error)) << error;
+    const auto photos = OpenDatabasePhotoFiles(desk, &error);
+    ASSERT_TRUE(photos) << error;
+    const Blob jpeg = AllBytes();
+    const bool saved = desk.InTransaction([&] {
+        const auto photo = photos->Replace("7Front.jpg");
+        return desk.Execute("insert into MeasurementDB (date, weight, ID, UserID) values ('2027-01-03', 80.5, 7, 1)") &&
+               photo->Stage(jpeg) && photo->Place({});
+    });
+    ASSERT_TRUE(saved) << desk.LastError();
+    EXPECT_EQ(photos->Read("7Front.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(native::QueryInt(owner, "SELECT count(*) FROM MeasurementDB WHERE ID = 7"), 1);
+    EXPECT_TRUE(desk.Execute("update MeasurementDB set weight = 80 where ID = 7"));
+    EXPECT_TRUE(desk.Execute("delete from MeasurementDB where ID = 7"));
+
+    // A server built by an older program (no photo table, no triggers) gets them from the owner's next run.
+    ASSERT_TRUE(native::Execute(owner, "DROP TABLE PhotoFileDB", {}, &error)) << error;
+    ASSERT_TRUE(native::Execute(owner, "DROP TRIGGER vexlo_changed ON tips", {}, &error)) << error;
+    EXPECT_FALSE(PrepareServerDatabase(desk, &error)) << "the desk cannot add them";
+    EXPECT_NE(error.find("PhotoFileDB"), std::string::npos) << error;
+    ASSERT_TRUE(CreateServerSchema(owner, &error)) << error;
+    EXPECT_EQ(TablesWithoutTrigger(owner), 0);
+    EXPECT_TRUE(native::Execute(owner, "GRANT SELECT, INSERT, UPDATE, DELETE ON PhotoFileDB TO vexlo_desk", {}, &error));
+    EXPECT_TRUE(OpenDatabasePhotoFiles(desk, &error)) << error;
 }
 
 TEST(DataCopy, ChecksumsSeeEveryChangeOfAValueOrOfTheOrder) {
