@@ -26,6 +26,13 @@ void PrintChecks(const std::vector<TableCheck>& tables, std::ostream& out) {
     out << "verified: " << tables.size() << " tables, " << rows << " rows, the same on both sides\n";
 }
 
+void PrintPhotos(const TableCheck& photos, const std::filesystem::path& folder, bool intoFolder, std::ostream& out) {
+    out << "photos: " << photos.rows << ", sha256 " << photos.checksum << "\n"
+        << "copied " << photos.rows << (photos.rows == 1 ? " photo " : " photos ")
+        << (intoFolder ? "from the server into " : "from ") << (intoFolder ? folder.string() : folder.string() + " to the server")
+        << ", the same on both sides\n";
+}
+
 }  // namespace
 
 int RunCreateServerSchema(const std::string& connection, std::ostream& out, std::ostream& err) {
@@ -60,25 +67,36 @@ int RunCopyData(const std::string& from, const std::string& to, bool replace, st
     if (!source.IsConnected()) return fail("cannot open the source: " + source.LastError());
 
     std::string error;
+    // The photos travel between a file's photo folder and the server's table.
+    PhotoFolders photos;
+    if (!IsServer(from) && IsServer(to)) photos.source = PhotoFolderOf(from);
+    if (IsServer(from) && !IsServer(to)) photos.target = PhotoFolderOf(to);
     if (!IsServer(to) && !fs::exists(to, ec)) {
         // A new file: built from the delivered schema, then filled.
-        if (!CopyToNewSqliteFile(source, to, &error)) return fail(error);
+        if (!CopyToNewSqliteFile(source, to, &error, photos.target)) return fail(error);
         const auto stored = [&] {
             DbSession copy(SqliteConnectionString(to));
             return DatabaseChecks(copy, &error);
         }();
         if (!stored) return fail(error);
         PrintChecks(*stored, out);
+        if (!photos.target.empty()) {
+            const auto written = PhotoCheck(photos.target, &error);
+            if (!written) return fail(error);
+            PrintPhotos(*written, photos.target, true, out);
+        }
         return 0;
     }
     DbSession target(IsServer(to) ? to : SqliteConnectionString(to));
     if (!target.IsConnected()) return fail("cannot open the target: " + target.LastError());
-    const CopyResult result = CopyDatabase(source, target, replace, &error);
+    const CopyResult result = CopyDatabase(source, target, replace, &error, photos);
     if (!result.ok) {
         if (result.refusedUsers) error += " (give --replace to replace them)";
         return fail(error);
     }
     PrintChecks(result.tables, out);
+    if (result.photos)
+        PrintPhotos(*result.photos, photos.source.empty() ? photos.target : photos.source, !photos.target.empty(), out);
     return 0;
 }
 

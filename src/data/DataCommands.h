@@ -5,6 +5,9 @@
 // the work is done and verified). Connection strings are never printed: they
 // may hold a password. FROM and TO of --copy-data are each an ODBC
 // connection string when they hold '=', else the path of a SQLite file.
+// Between a file and a server the photos travel too: the file's photo
+// folder (PhotoFolderOf: images/ of the working folder for res/KorvaneDB.mdb)
+// and the server's table PhotoFileDB; the output says how many.
 #include <ostream>
 #include <string>
 

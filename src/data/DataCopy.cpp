@@ -3,14 +3,21 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "DataSource.h"
 #include "NativeSql.h"
+#include "PhotoFiles.h"
 #include "SchemaDefinition.h"
 #include "ServerSchema.h"
+#include "platform/AtomicFile.h"
 
 namespace vexlo {
 
@@ -257,6 +264,168 @@ private:
     bool set_ = false;
 };
 
+// --- photos ---------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+constexpr const char* kPhotoCheckName = "photos";
+using EachPhoto = std::function<bool(const std::string& name, const Blob& bytes, std::string* error)>;
+
+std::optional<Blob> ReadWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    Blob bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// Each photo of a folder in name order, hashed as the row (name, bytes).
+std::optional<TableCheck> FolderPhotos(const fs::path& folder, std::string* error, const EachPhoto& each = {}) {
+    std::vector<std::string> names;
+    std::string why;
+    if (!FolderPhotoNames(folder, names, why)) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    RowHasher hasher;
+    for (const std::string& name : names) {
+        const auto bytes = ReadWholeFile(folder / name);
+        if (!bytes) {
+            if (error) *error = "cannot read the photo " + (folder / name).string();
+            return std::nullopt;
+        }
+        if (each && !each(name, *bytes, error)) return std::nullopt;
+        hasher.Add({name, *bytes});
+    }
+    return hasher.Finish(kPhotoCheckName);
+}
+
+// Each photo of a server's PhotoFileDB in the same order (byte order of the names), one at a time.
+std::optional<TableCheck> ServerPhotos(DbSession& db, std::string* error, const EachPhoto& each = {}) {
+    RowHasher hasher;
+    if (!HasPhotoFileTable(db)) return hasher.Finish(kPhotoCheckName);
+    odbc::Statement stmt(db.Connection());
+    native::UsePlainCursor(stmt);
+    if (!odbc::Succeeded(stmt.Run("SELECT Name, Bytes FROM PhotoFileDB ORDER BY Name COLLATE \"C\""))) {
+        if (error) *error = "cannot read the photos: " + stmt.LastError();
+        return std::nullopt;
+    }
+    for (;;) {
+        const SQLRETURN rc = stmt.Fetch();
+        if (rc == SQL_NO_DATA) break;
+        if (!odbc::Succeeded(rc)) {
+            if (error) *error = "cannot read the photos: " + stmt.LastError();
+            return std::nullopt;
+        }
+        const std::string name = AsText(stmt.GetValue(1, ColumnKind::Text));
+        if (!IsPhotoFileName(name)) continue;  // never a file of a photo folder
+        const Value value = stmt.GetValue(2, ColumnKind::Binary);
+        const auto* bytes = std::get_if<Blob>(&value);
+        if (!bytes) {
+            if (error) *error = "cannot read the photo " + name + ": " + stmt.LastError();
+            return std::nullopt;
+        }
+        if (each && !each(name, *bytes, error)) return std::nullopt;
+        hasher.Add({name, *bytes});
+    }
+    return hasher.Finish(kPhotoCheckName);
+}
+
+std::int64_t ModifiedMicroseconds(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+}
+
+std::string PhotoMismatch(const TableCheck& source, const TableCheck& copy) {
+    if (source.rows != copy.rows)
+        return std::to_string(source.rows) + " photos in the source but " + std::to_string(copy.rows) + " in the copy";
+    return "the copied photos differ from the source's (checksums " + source.checksum + " and " + copy.checksum + ")";
+}
+
+// A folder's photos into the server's table, which then holds exactly them
+// (inside the target's transaction), read back before the commit.
+bool ImportFolderPhotos(DbSession& to, const fs::path& folder, TableCheck* check, std::string* error) {
+    if (!EnsurePhotoFileTable(to, error)) return false;
+    std::string why;
+    if (!native::Execute(to, "DELETE FROM PhotoFileDB", {}, &why)) {
+        *error = "cannot empty the photo table: " + why;
+        return false;
+    }
+    odbc::Statement insert(to.Connection());
+    native::UsePlainCursor(insert);
+    if (!odbc::Succeeded(insert.Prepare("INSERT INTO PhotoFileDB (Name, Modified, Bytes) VALUES (?, ?, ?)"))) {
+        *error = "cannot write the photos: " + insert.LastError();
+        return false;
+    }
+    const auto source = FolderPhotos(folder, error, [&](const std::string& name, const Blob& bytes, std::string* e) {
+        const std::vector<Value> row{name, ModifiedMicroseconds(folder / name), bytes};
+        if (insert.BindParameters(row) && odbc::Succeeded(insert.Execute())) return true;
+        *e = "cannot store the photo " + name + ": " + insert.LastError();
+        return false;
+    });
+    if (!source) return false;
+    const auto copied = ServerPhotos(to, error);
+    if (!copied) return false;
+    if (!(*copied == *source)) {
+        *error = PhotoMismatch(*source, *copied);
+        return false;
+    }
+    *check = *source;
+    return true;
+}
+
+// The server's photos into a folder, each file written beside its name and
+// renamed into place; `names` gets the names written.
+bool ExportServerPhotos(DbSession& from, const fs::path& folder, TableCheck* check, std::vector<std::string>* names,
+                        std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        *error = "cannot create the photo folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    const auto source = ServerPhotos(from, error, [&](const std::string& name, const Blob& bytes, std::string* e) {
+        std::string why;
+        if (!platform::WriteFileAtomically(folder / name, std::span<const std::uint8_t>(bytes.data(), bytes.size()),
+                                           &why)) {
+            *e = "cannot write the photo " + (folder / name).string() + ": " + why;
+            return false;
+        }
+        names->push_back(name);
+        return true;
+    });
+    if (!source) return false;
+    *check = *source;
+    return true;
+}
+
+// After the commit: the folder's photos the server does not have go, and
+// the folder must then hold exactly the server's photos.
+bool FinishFolderPhotos(const fs::path& folder, const std::vector<std::string>& written, const TableCheck& source,
+                        std::string* error) {
+    std::vector<std::string> present;
+    std::string why;
+    if (!FolderPhotoNames(folder, present, why)) {
+        *error = why;
+        return false;
+    }
+    for (const std::string& name : present) {
+        if (std::binary_search(written.begin(), written.end(), name)) continue;
+        std::error_code ec;
+        if (!fs::remove(folder / name, ec) || ec) {
+            *error = "cannot remove the photo " + (folder / name).string() + " the copy does not have: " + ec.message();
+            return false;
+        }
+    }
+    const auto stored = FolderPhotos(folder, error);
+    if (!stored) return false;
+    if (!(*stored == source)) {
+        *error = PhotoMismatch(source, *stored);
+        return false;
+    }
+    return true;
+}
+
 bool UsableSqlitePath(const std::filesystem::path& file, std::string* error) {
     // The path travels inside a connection string, whose separator it must not hold.
     if (file.string().find_first_of(";{}") == std::string::npos && !file.empty()) return true;
@@ -277,7 +446,8 @@ std::optional<std::vector<TableCheck>> DatabaseChecks(DbSession& db, std::string
     return checks;
 }
 
-CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::string* error) {
+CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::string* error,
+                        const PhotoFolders& photos) {
     CopyResult result;
     std::string why;
     auto finish = [&](bool ok) {
@@ -296,8 +466,14 @@ CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::
     }
     const bool fromServer = native::IsPostgres(from);
     const bool toServer = native::IsPostgres(to);
+    // Photos move between a SQLite file's folder and a server's table.
+    const bool importPhotos = !fromServer && toServer && !photos.source.empty();
+    const bool exportPhotos = fromServer && !toServer && !photos.target.empty();
+    TableCheck photoCheck;
+    std::vector<std::string> exported;
     std::vector<TableCheck> sourceChecks;
     bool targetCommitted = false;
+    bool photosFinished = true;
     // One consistent state of the source for every table: a SQLite read
     // transaction is one; a server's needs repeatable read (the driver runs
     // each statement in a savepoint, so SET TRANSACTION cannot be used).
@@ -333,12 +509,31 @@ CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::
                 }
                 sourceChecks.push_back(std::move(source));
             }
+            if (importPhotos) return ImportFolderPhotos(to, photos.source, &photoCheck, &why);
+            if (exportPhotos) return ExportServerPhotos(from, photos.target, &photoCheck, &exported, &why);
             return true;
         });
         if (!targetCommitted && why.empty()) why = "the target refused the commit: " + to.LastError();
+        if (targetCommitted && exportPhotos) {
+            std::sort(exported.begin(), exported.end());
+            photosFinished = FinishFolderPhotos(photos.target, exported, photoCheck, &why);
+        }
         return targetCommitted;
     });
     if (!targetCommitted) return finish(false);
+    if (!photosFinished) {
+        why = "the tables were copied, but not all the photos: " + why;
+        return finish(false);
+    }
+    if (importPhotos) {
+        const auto stored = PhotoCheck(to, &why);
+        if (!stored) return finish(false);
+        if (!(*stored == photoCheck)) {
+            why = "after the commit, " + PhotoMismatch(photoCheck, *stored);
+            return finish(false);
+        }
+    }
+    if (importPhotos || exportPhotos) result.photos = photoCheck;
     // What the target holds now that it is committed.
     const auto stored = DatabaseChecks(to, &why);
     if (!stored) return finish(false);
@@ -351,6 +546,17 @@ CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::
     result.tables = std::move(sourceChecks);
     return finish(true);
 }
+
+std::filesystem::path PhotoFolderOf(const std::filesystem::path& databaseFile) {
+    const std::filesystem::path folder = std::filesystem::absolute(databaseFile).parent_path();
+    return (folder.filename() == "res" ? folder.parent_path() : folder) / "images";
+}
+
+std::optional<TableCheck> PhotoCheck(const std::filesystem::path& folder, std::string* error) {
+    return FolderPhotos(folder, error);
+}
+
+std::optional<TableCheck> PhotoCheck(DbSession& server, std::string* error) { return ServerPhotos(server, error); }
 
 std::string SqliteConnectionString(const std::filesystem::path& file) {
     return "Driver=" + DriverFor(kAccessDriverName) + ";Database=" + file.string() +
@@ -380,7 +586,8 @@ bool CreateSqliteDatabase(const std::filesystem::path& file, std::string* error)
     return ok;
 }
 
-bool CopyToNewSqliteFile(DbSession& from, const std::filesystem::path& file, std::string* error) {
+bool CopyToNewSqliteFile(DbSession& from, const std::filesystem::path& file, std::string* error,
+                         const std::filesystem::path& photoFolder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!UsableSqlitePath(file, error)) return false;
@@ -401,7 +608,7 @@ bool CopyToNewSqliteFile(DbSession& from, const std::filesystem::path& file, std
     bool ok = false;
     {
         DbSession to(SqliteConnectionString(temporary));
-        ok = CopyDatabase(from, to, false, error).ok;
+        ok = CopyDatabase(from, to, false, error, {{}, photoFolder}).ok;
     }
     if (ok && fs::exists(file, ec)) {
         if (error) *error = "the file appeared while it was written: " + file.string();

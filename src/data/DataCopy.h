@@ -31,9 +31,33 @@ struct CopyResult {
     bool ok = false;
     bool refusedUsers = false;        // the target holds users and replacing was not asked for
     std::vector<TableCheck> tables;   // as verified on both sides
+    std::optional<TableCheck> photos; // the photos carried ("photos": count, checksum), as verified
 };
 
-CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::string* error);
+// The photo folders of the SQLite sides of a copy between a SQLite file and
+// a server, which keeps the photos in its table PhotoFileDB. A copy onto the
+// server from a SQLite file whose `source` folder is given makes the table
+// hold exactly that folder's photos, in the target's transaction; a copy
+// from the server into a SQLite file whose `target` folder is given writes
+// the server's photos there, each file atomically, before the target's
+// commit (a photo that cannot be written leaves the database as it was), and
+// removes the folder's other photos after it. Empty paths: no photos move.
+struct PhotoFolders {
+    std::filesystem::path source;
+    std::filesystem::path target;
+};
+
+CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::string* error,
+                        const PhotoFolders& photos = {});
+
+// The photo folder of a SQLite database file: images/ of the working folder
+// for the working folder's res/<file>, otherwise images/ beside the file.
+std::filesystem::path PhotoFolderOf(const std::filesystem::path& databaseFile);
+// Count and checksum ("photos") of the photos of a folder ("*.jp*", by name)
+// or of a server's PhotoFileDB: names and bytes, in name order. The same
+// photos give the same figures on both.
+std::optional<TableCheck> PhotoCheck(const std::filesystem::path& folder, std::string* error);
+std::optional<TableCheck> PhotoCheck(DbSession& server, std::string* error);
 
 // Row count and checksum of every delivered table as the database holds it.
 // The same rows give the same figures on SQLite and on the server.
@@ -47,6 +71,8 @@ bool CreateSqliteDatabase(const std::filesystem::path& file, std::string* error)
 // Copies `from` into a new SQLite file at `file` (which must not exist),
 // built beside it under a temporary name and renamed into place only once
 // verified. What the new cycle's archive uses in server mode.
-bool CopyToNewSqliteFile(DbSession& from, const std::filesystem::path& file, std::string* error);
+// `photoFolder`: where the server's photos go (PhotoFolders::target).
+bool CopyToNewSqliteFile(DbSession& from, const std::filesystem::path& file, std::string* error,
+                         const std::filesystem::path& photoFolder = {});
 
 }  // namespace vexlo

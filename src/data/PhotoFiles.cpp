@@ -383,15 +383,19 @@ std::unique_ptr<PhotoFiles> OpenFolderPhotoFiles(const fs::path& images) {
     return std::make_unique<FolderPhotoFiles>(images);
 }
 
-bool EnsurePhotoFileTable(DbSession& session, std::string* error) {
+bool HasPhotoFileTable(DbSession& session) {
     // Asked of the catalogue: a failed probe of the table itself would end the
     // caller's transaction on the server.
     const char* exists = native::IsPostgres(session)
                              ? "SELECT count(*) WHERE to_regclass('photofiledb') IS NOT NULL"
                              : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'PhotoFileDB' "
                                "COLLATE NOCASE";
+    return native::QueryInt(session, exists).value_or(0) > 0;
+}
+
+bool EnsurePhotoFileTable(DbSession& session, std::string* error) {
+    if (HasPhotoFileTable(session)) return true;
     std::string why;
-    if (native::QueryInt(session, exists, {}, &why).value_or(0) > 0) return true;
     // Names are the program's own file names ("BeforeMod32767255.jpg" is the
     // longest). The stamp comes before the bytes: SQLite reaches a column
     // stored after a large value only by reading through all of it.
@@ -446,6 +450,26 @@ bool ImportPhotosFrom(DbSession& session, const fs::path& folder, std::string& e
         error = "cannot read the photo folder: " + ec.message();
         return false;
     }
+    return true;
+}
+
+bool IsPhotoFileName(const std::string& name) { return IsPlainName(name) && IsPhotoName(name); }
+
+bool FolderPhotoNames(const fs::path& folder, std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) return true;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (IsPlainName(name) && IsPhotoName(name) && fs::is_regular_file(it->symlink_status(typeError)))
+            names.push_back(name);
+    }
+    if (ec) {
+        error = "cannot read the photo folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(names.begin(), names.end());
     return true;
 }
 

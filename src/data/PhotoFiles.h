@@ -100,6 +100,9 @@ public:
 
 // The folder backend on an images/ folder.
 std::unique_ptr<PhotoFiles> OpenFolderPhotoFiles(const std::filesystem::path& images);
+// The database has the table PhotoFileDB (asked of the catalogue, so that
+// a missing table fails no statement of the caller's transaction).
+bool HasPhotoFileTable(DbSession& session);
 // Creates the table PhotoFileDB when the database has none. A table that
 // exists is never created again: a desk's role on a shared server has no
 // right to create tables, and the server refuses even CREATE TABLE IF NOT
@@ -125,6 +128,13 @@ bool ExportPhotosTo(DbSession& session, const std::filesystem::path& images, con
 // images/ along). False with `error` when a photo could not be read or the
 // database refused; the caller then rolls back.
 bool ImportPhotosFrom(DbSession& session, const std::filesystem::path& folder, std::string& error);
+
+// A name a photo folder's file may have: one plain file name "*.jp*".
+bool IsPhotoFileName(const std::string& name);
+// The photos ("*.jp*", regular files reached without a link) a folder
+// holds, by name in byte order; empty when the folder does not exist. False
+// with `error` when it cannot be read.
+bool FolderPhotoNames(const std::filesystem::path& folder, std::vector<std::string>& names, std::string& error);
 
 // The file a page's "res://images/<name>" shows: the cached copy of a photo
 // of the database backend the program read last (LocalFile), otherwise the

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -542,6 +544,104 @@ TEST(DataCopy, TheProgramsOptionsSayWhatHappenedAndNeverShowTheConnection) {
     DbSession copy(SqliteConnectionString(scratch.File("new.mdb")));
     DbSession source(SqliteConnectionString(scratch.Delivered()));
     EXPECT_EQ(DatabaseChecks(copy, &error), DatabaseChecks(source, &error));
+}
+
+// A working folder as the program lays it out: res/KorvaneDB.mdb and images/.
+fs::path WorkingFolder(const Scratch& scratch, const std::string& name) {
+    const fs::path folder = scratch.File(name);
+    fs::create_directories(folder / "res");
+    fs::create_directories(folder / "images");
+    fs::copy_file(VEXLO_TEST_DELIVERED_DB, folder / "res" / "KorvaneDB.mdb");
+    return folder;
+}
+
+void WriteFile(const fs::path& file, const Blob& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// name -> bytes of a folder's regular files, whatever their names.
+std::map<std::string, Blob> FolderFiles(const fs::path& folder) {
+    std::map<std::string, Blob> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = Blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+TEST(DataCopy, PhotosTravelWithTheirDatabaseToTheServerAndBack) {
+    VEXLO_REQUIRE_POSTGRES(pg);
+    Scratch scratch;
+    std::string error;
+    const fs::path work = WorkingFolder(scratch, "work");
+    {
+        DbSession db(SqliteConnectionString(work / "res" / "KorvaneDB.mdb"));
+        AddHardRows(db);
+    }
+    Blob large(300000);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i * 7919 % 251);
+    const std::map<std::string, Blob> photos{
+        {"20Front.jpg", AllBytes()}, {"BeforeMod20Front.jpg", Blob{}}, {"7Side.jpeg", large}};
+    for (const auto& [name, bytes] : photos) WriteFile(work / "images" / name, bytes);
+    WriteFile(work / "images" / "notes.txt", Blob{'x'});  // not a photo
+    fs::create_symlink(work / "images" / "20Front.jpg", work / "images" / "link.jpg");
+
+    // A server that holds a photo of its own: the copy replaces it.
+    const std::string server = pg->NewDatabase();
+    {
+        DbSession db(server);
+        ASSERT_TRUE(CreateServerSchema(db, &error)) << error;
+        ASSERT_TRUE(native::Execute(db, "INSERT INTO PhotoFileDB (Name, Modified, Bytes) VALUES ('99Back.jpg', 1, ?)",
+                                    {Blob{1, 2, 3}}, &error));
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCopyData((work / "res" / "KorvaneDB.mdb").string(), server, false, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("copied 3 photos from " + (work / "images").string() + " to the server"),
+              std::string::npos)
+        << out.str();
+    DbSession db(server);
+    EXPECT_EQ(native::QueryInt(db, "SELECT count(*) FROM PhotoFileDB"), 3);
+    EXPECT_EQ(native::QueryInt(db, "SELECT count(*) FROM PhotoFileDB WHERE Name = '7Side.jpeg' AND Bytes = ?", {large}),
+              1);
+    EXPECT_EQ(PhotoCheck(db, &error), PhotoCheck(work / "images", &error));
+    EXPECT_EQ(out.str().find("notes"), std::string::npos);
+
+    // Back into a new working folder, and over one holding other photos.
+    const fs::path back = scratch.File("back");
+    std::ostringstream out2, err2;
+    ASSERT_EQ(RunCopyData(server, (back / "res" / "KorvaneDB.mdb").string(), false, out2, err2), 1)
+        << "the res folder does not exist";
+    fs::create_directories(back / "res");
+    ASSERT_EQ(RunCopyData(server, (back / "res" / "KorvaneDB.mdb").string(), false, out2, err2), 0) << err2.str();
+    EXPECT_NE(out2.str().find("copied 3 photos from the server into " + (back / "images").string()), std::string::npos)
+        << out2.str();
+    EXPECT_EQ(FolderFiles(back / "images"), photos);
+
+    const fs::path other = WorkingFolder(scratch, "other");
+    WriteFile(other / "images" / "20Front.jpg", Blob{9, 9});
+    WriteFile(other / "images" / "55Front.jpg", Blob{5});
+    WriteFile(other / "images" / "readme.txt", Blob{'r'});
+    std::ostringstream out3, err3;
+    ASSERT_EQ(RunCopyData(server, (other / "res" / "KorvaneDB.mdb").string(), false, out3, err3), 0) << err3.str();
+    auto expected = photos;
+    expected["readme.txt"] = Blob{'r'};  // only photos are the copy's
+    EXPECT_EQ(FolderFiles(other / "images"), expected);
+    DbSession otherDb(SqliteConnectionString(other / "res" / "KorvaneDB.mdb"));
+    DbSession workDb(SqliteConnectionString(work / "res" / "KorvaneDB.mdb"));
+    EXPECT_EQ(DatabaseChecks(otherDb, &error), DatabaseChecks(workDb, &error));
+
+    // Photos that cannot be written leave the target's database as it was.
+    const fs::path blocked = WorkingFolder(scratch, "blocked");
+    fs::remove(blocked / "images");
+    WriteFile(blocked / "images", Blob{'f'});  // a file where the folder should be
+    DbSession blockedDb(SqliteConnectionString(blocked / "res" / "KorvaneDB.mdb"));
+    const auto before = DatabaseChecks(blockedDb, &error);
+    const CopyResult refused = CopyDatabase(db, blockedDb, false, &error, {{}, blocked / "images"});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(error.find("photo folder"), std::string::npos) << error;
+    EXPECT_EQ(DatabaseChecks(blockedDb, &error), before);
 }
 
 struct ProgramRun {
