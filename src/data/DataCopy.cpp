@@ -3,8 +3,6 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -278,8 +276,8 @@ std::optional<Blob> ReadWholeFile(const fs::path& file) {
     return bytes;
 }
 
-// Each photo of a folder in name order, hashed as the row (name, bytes).
-std::optional<TableCheck> FolderPhotos(const fs::path& folder, std::string* error, const EachPhoto& each = {}) {
+// The photos of a folder in name order, each hashed as the row (name, bytes).
+std::optional<TableCheck> FolderPhotos(const fs::path& folder, std::string* error) {
     std::vector<std::string> names;
     std::string why;
     if (!FolderPhotoNames(folder, names, why)) {
@@ -293,7 +291,6 @@ std::optional<TableCheck> FolderPhotos(const fs::path& folder, std::string* erro
             if (error) *error = "cannot read the photo " + (folder / name).string();
             return std::nullopt;
         }
-        if (each && !each(name, *bytes, error)) return std::nullopt;
         hasher.Add({name, *bytes});
     }
     return hasher.Finish(kPhotoCheckName);
@@ -330,12 +327,6 @@ std::optional<TableCheck> ServerPhotos(DbSession& db, std::string* error, const 
     return hasher.Finish(kPhotoCheckName);
 }
 
-std::int64_t ModifiedMicroseconds(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return 0;
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
-}
-
 std::string PhotoMismatch(const TableCheck& source, const TableCheck& copy) {
     if (source.rows != copy.rows)
         return std::to_string(source.rows) + " photos in the source but " + std::to_string(copy.rows) + " in the copy";
@@ -351,18 +342,9 @@ bool ImportFolderPhotos(DbSession& to, const fs::path& folder, TableCheck* check
         *error = "cannot empty the photo table: " + why;
         return false;
     }
-    odbc::Statement insert(to.Connection());
-    native::UsePlainCursor(insert);
-    if (!odbc::Succeeded(insert.Prepare("INSERT INTO PhotoFileDB (Name, Modified, Bytes) VALUES (?, ?, ?)"))) {
-        *error = "cannot write the photos: " + insert.LastError();
-        return false;
-    }
-    const auto source = FolderPhotos(folder, error, [&](const std::string& name, const Blob& bytes, std::string* e) {
-        const std::vector<Value> row{name, ModifiedMicroseconds(folder / name), bytes};
-        if (insert.BindParameters(row) && odbc::Succeeded(insert.Execute())) return true;
-        *e = "cannot store the photo " + name + ": " + insert.LastError();
-        return false;
-    });
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)) && !ImportPhotosFrom(to, folder, *error)) return false;
+    const auto source = FolderPhotos(folder, error);
     if (!source) return false;
     const auto copied = ServerPhotos(to, error);
     if (!copied) return false;
