@@ -3,16 +3,20 @@
 
 #include "ExSetupApp.h"
 #include "data/DataCommands.h"
+#include "data/DataSource.h"
 
 int main(int argc, char** argv) {
     const auto commandLine = vexlo::platform::ParseCommandLine(argc, argv);
     // The database tools end without a window.
     if (commandLine.ok() && commandLine.createServerSchema) {
-        if (!commandLine.dataSource) {
-            std::cerr << "vexlo: --create-server-schema needs --data-source \"CONNECTION STRING\"\n";
+        // The server of this run, else the one the setting chose.
+        const auto server = commandLine.dataSource ? commandLine.dataSource : vexlo::ServerConnectionString();
+        if (!server) {
+            std::cerr << "vexlo: --create-server-schema needs --data-source \"CONNECTION STRING\" or the setting "
+                         "DataSource\n";
             return 2;
         }
-        return vexlo::RunCreateServerSchema(*commandLine.dataSource, std::cout, std::cerr);
+        return vexlo::RunCreateServerSchema(*server, std::cout, std::cerr);
     }
     if (commandLine.ok() && commandLine.copyFrom)
         return vexlo::RunCopyData(*commandLine.copyFrom, *commandLine.copyTo, commandLine.replace, std::cout,

@@ -689,12 +689,22 @@ TEST(DataCopy, TheProgramRunsItsDatabaseToolsWithoutAWindow) {
         {{"--copy-data", copy}, 2, "--copy-data needs FROM and TO"},
         {{"--replace"}, 2, "--replace goes with --copy-data"},
     };
+    // The program's settings: none chosen yet.
+    const fs::path registry = scratch.File("registry");
+    ASSERT_EQ(setenv("VEXLO_REGISTRY", registry.c_str(), 1), 0);
     for (const auto& r : runs) {
         SCOPED_TRACE(r.says);
         const ProgramRun run = RunProgram(r.args);
         EXPECT_EQ(run.status, r.status) << run.err;
         EXPECT_NE((run.out + run.err).find(r.says), std::string::npos) << run.out << run.err;
     }
+    // Without --data-source, the server the setting chose.
+    std::ofstream(registry) << "[Software\\Microsoft\\Windows\\CurrentVersion\\ZeltInfo]\n\"DataSource\"=\"" << server
+                            << "\"\n";
+    const ProgramRun fromSetting = RunProgram({"--create-server-schema"});
+    unsetenv("VEXLO_REGISTRY");
+    EXPECT_EQ(fromSetting.status, 0) << fromSetting.err;
+    EXPECT_NE(fromSetting.out.find("already holds the program's tables"), std::string::npos) << fromSetting.out;
 }
 
 }  // namespace
