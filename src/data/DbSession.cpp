@@ -1,10 +1,9 @@
 #include "DbSession.h"
 
-#include <cctype>
-
 #include "DataSource.h"
 #include "ProcessState.h"
 #include "SqlDialect.h"
+#include "platform/ProgramClock.h"
 
 namespace vexlo {
 
@@ -20,12 +19,23 @@ DbSession::DbSession(std::string dsn) : fixedDsn_(std::move(dsn)) { Connect(); }
 DbSession::~DbSession() = default;
 
 void DbSession::Connect() {
+    connectedDsn_ = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
+    // The main data source is the server when one was chosen.
+    if (connectedDsn_ == kMainDataSource)
+        if (auto server = ServerConnectionString()) connectedDsn_ = *server;
+    if (!ConnectTo()) lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+}
+
+bool DbSession::ConnectTo() {
     conn_.reset();
     env_ = std::make_unique<odbc::Environment>();
     conn_ = std::make_unique<odbc::Connection>(*env_);
-    connectedDsn_ = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
-    if (!conn_->Connect(connectedDsn_, "", DatabasePassword()))
-        lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+    // A connection string carries its own credentials; the password of the
+    // database file goes to a registered data source only.
+    const bool connected = IsConnectionString(connectedDsn_) ? conn_->DriverConnect(connectedDsn_)
+                                                              : conn_->Connect(connectedDsn_, "", DatabasePassword());
+    engine_ = connected ? &EngineForDbmsName(conn_->DbmsName()) : &SqliteEngine();
+    return connected;
 }
 
 void DbSession::Reconnect() {
@@ -36,31 +46,61 @@ void DbSession::Reconnect() {
 bool DbSession::IsConnected() const { return conn_ && conn_->IsConnected(); }
 
 bool DbSession::Execute(std::string_view sql, const std::vector<Value>& params) {
+    return ExecuteNative(engine_->ToEngineSql(sql, ProgramClock::Today()), params);
+}
+
+bool DbSession::ExecuteNative(const std::string& sql, const std::vector<Value>& params) {
     lastError_.clear();  // the error of this write, not of an older one
+    rowsChanged_ = 0;
     odbc::Statement stmt(*conn_);
-    const SQLRETURN rc = stmt.Run(ToEngineSql(sql), params);
+    const SQLRETURN rc = stmt.Run(sql, params);
     // A statement that touched no rows (SQL_NO_DATA) still succeeded.
     const bool ok = rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
     if (!ok) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
         transactionFailed_ = true;
+    } else {
+        rowsChanged_ = stmt.RowCount();
     }
     stmt.CloseCursor();
     return ok;
 }
 
 std::vector<Record> DbSession::Query(std::string_view sql, const std::vector<Value>& params) {
+    return RunQuery(engine_->ToEngineSql(sql, ProgramClock::Today()), params, false);
+}
+
+std::vector<Record> DbSession::QueryNative(const std::string& sql, const std::vector<Value>& params) {
+    lastError_.clear();
+    return RunQuery(sql, params, true);
+}
+
+namespace {
+// The columns of a result the program sees, with their places in the result.
+std::vector<std::pair<Column, SQLUSMALLINT>> VisibleColumns(const odbc::Statement& stmt, const Engine& engine) {
+    std::vector<std::pair<Column, SQLUSMALLINT>> out;
+    const std::vector<Column> columns = stmt.DescribeColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!engine.IsHiddenColumn(columns[i].name)) out.emplace_back(columns[i], static_cast<SQLUSMALLINT>(i + 1));
+    return out;
+}
+}  // namespace
+
+std::vector<Record> DbSession::RunQuery(const std::string& engineSql, const std::vector<Value>& params,
+                                        bool marksFailure) {
     std::vector<Record> rows;
     odbc::Statement stmt(*conn_);
-    if (!odbc::Succeeded(stmt.Run(ToEngineSql(sql), params))) {
+    if (!odbc::Succeeded(stmt.Run(engineSql, params))) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
+        if (marksFailure) transactionFailed_ = true;
         return rows;
     }
-    const std::vector<Column> columns = stmt.DescribeColumns();
+    const auto visible = VisibleColumns(stmt, *engine_);
+    std::vector<Column> columns;
+    for (const auto& [column, _] : visible) columns.push_back(column);
     while (odbc::Succeeded(stmt.Fetch())) {
         Record row(columns);
-        for (size_t i = 0; i < columns.size(); ++i)
-            row.SetAt(i, stmt.GetValue(static_cast<SQLUSMALLINT>(i + 1), columns[i].kind));
+        for (size_t i = 0; i < visible.size(); ++i) row.SetAt(i, stmt.GetValue(visible[i].second, columns[i].kind));
         rows.push_back(std::move(row));
     }
     stmt.CloseCursor();
@@ -69,12 +109,30 @@ std::vector<Record> DbSession::Query(std::string_view sql, const std::vector<Val
 
 std::optional<Value> DbSession::QueryValue(std::string_view sql, const std::vector<Value>& params) {
     odbc::Statement stmt(*conn_);
-    if (!odbc::Succeeded(stmt.Run(ToEngineSql(sql), params)) || !odbc::Succeeded(stmt.Fetch())) return std::nullopt;
-    const std::vector<Column> columns = stmt.DescribeColumns();
-    if (columns.empty()) return std::nullopt;
-    Value v = stmt.GetValue(1, columns[0].kind);
+    if (!odbc::Succeeded(stmt.Run(engine_->ToEngineSql(sql, ProgramClock::Today()), params)) ||
+        !odbc::Succeeded(stmt.Fetch()))
+        return std::nullopt;
+    const auto visible = VisibleColumns(stmt, *engine_);
+    if (visible.empty()) return std::nullopt;
+    Value v = stmt.GetValue(visible[0].second, visible[0].first.kind);
     stmt.CloseCursor();
     return v;
+}
+
+std::vector<Column> DbSession::Columns(std::string_view sql, const std::vector<Value>& params) {
+    odbc::Statement stmt(*conn_);
+    if (!odbc::Succeeded(stmt.Run(engine_->ToEngineSql(sql, ProgramClock::Today()), params))) {
+        lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
+        return {};
+    }
+    std::vector<Column> columns;
+    for (const auto& [column, _] : VisibleColumns(stmt, *engine_)) columns.push_back(column);
+    stmt.CloseCursor();
+    return columns;
+}
+
+std::optional<std::int64_t> DbSession::InsertRow(std::string_view sql, const std::vector<Value>& params) {
+    return engine_->InsertRow(*this, sql, params);
 }
 
 std::optional<std::int64_t> DbSession::Count(std::string_view sql, const std::vector<Value>& params) {
@@ -111,25 +169,13 @@ bool DbSession::InTransaction(const std::function<bool()>& work) {
 void DbSession::ConnectAgain() {
     const std::string failure = lastError_;
     if (conn_) conn_->Disconnect();
-    conn_.reset();
-    env_ = std::make_unique<odbc::Environment>();
-    conn_ = std::make_unique<odbc::Connection>(*env_);
-    if (!conn_->Connect(connectedDsn_, "", DatabasePassword()))
+    if (!ConnectTo())
         lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
     else
         lastError_ = failure;
 }
 
-std::string DbSession::FailureReason() const {
-    std::string error = lastError_;
-    for (char& c : error) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto says = [&](const char* words) { return error.find(words) != std::string::npos; };
-    // The engine's own words for these failures.
-    if (says("disk is full") || says("disk full")) return "the disk is full";
-    if (says("is locked") || says("database is busy")) return "the database is in use by another program";
-    if (says("readonly") || says("read-only") || says("disk i/o error")) return "the database cannot be written";
-    return "the database refused the change";
-}
+std::string DbSession::FailureReason() const { return engine_->FailureReason(lastError_); }
 
 std::int16_t DbSession::NextId(std::string_view table) {
     // Desktop identifiers are always even: the handheld makes odd ones.

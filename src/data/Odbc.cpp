@@ -53,6 +53,26 @@ bool Connection::Connect(const std::string& dsn, const std::string& user, const 
     return connected_;
 }
 
+bool Connection::DriverConnect(const std::string& connectionString) {
+    if (dbc_ == SQL_NULL_HDBC) return false;
+    Disconnect();
+    SQLCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())), SQL_NTS, completed,
+        sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
+    connected_ = Succeeded(rc);
+    return connected_;
+}
+
+std::string Connection::DbmsName() const {
+    if (!connected_) return {};
+    char name[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+    return name;
+}
+
 void Connection::Disconnect() {
     if (connected_) SQLDisconnect(dbc_);
     connected_ = false;
@@ -138,6 +158,12 @@ SQLRETURN Statement::FetchAbsolute(SQLLEN row) {
 
 void Statement::CloseCursor() {
     if (Valid()) SQLFreeStmt(stmt_, SQL_CLOSE);
+}
+
+std::int64_t Statement::RowCount() const {
+    SQLLEN n = 0;
+    if (!Valid() || !Succeeded(SQLRowCount(stmt_, &n)) || n < 0) return 0;
+    return n;
 }
 
 int Statement::ColumnCount() const {

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
 
     // Connects to a data source with the program's standard settings.
     bool Connect(const std::string& dsn, const std::string& user, const std::string& password);
+    // Connects with a connection string ("Driver=...;Server=...;..."), never asking anyone.
+    bool DriverConnect(const std::string& connectionString);
+    // The name of the engine behind the connection (SQL_DBMS_NAME), empty when unknown.
+    [[nodiscard]] std::string DbmsName() const;
     void Disconnect();
     [[nodiscard]] bool IsConnected() const { return connected_; }
     [[nodiscard]] SQLHDBC Handle() const { return dbc_; }
@@ -67,6 +72,8 @@ public:
     SQLRETURN Fetch();
     SQLRETURN FetchAbsolute(SQLLEN row);
     void CloseCursor();
+    // The rows the last executed statement changed (0 when the driver cannot tell).
+    [[nodiscard]] std::int64_t RowCount() const;
 
     [[nodiscard]] int ColumnCount() const;
     [[nodiscard]] std::vector<Column> DescribeColumns() const;

@@ -136,9 +136,9 @@ CQuenbyDB::RowKey CQuenbyDB::RecordKey(const Record& row) {
 }
 
 Record CQuenbyDB::BlankRecord() {
-    odbc::Statement stmt(session_.Connection());
-    if (!odbc::Succeeded(stmt.Run("Select * from " + cursorTable_ + " where 0"))) return Record{};
-    return Record(stmt.DescribeColumns());
+    auto columns = session_.Columns("Select * from " + cursorTable_ + " where 1 = 0");
+    if (columns.empty()) return Record{};
+    return Record(std::move(columns));
 }
 
 namespace {
@@ -160,10 +160,9 @@ bool CQuenbyDB::AddRow(const Record& row) {
         markers += markers.empty() ? "?" : ", ?";
         params.push_back(row.At(i));
     }
-    if (!session_.Execute("INSERT INTO " + cursorTable_ + " (" + names + ") VALUES (" + markers + ")", params))
-        return false;
-    if (auto key = session_.QueryValue("select last_insert_rowid()"))
-        if (auto k = AsInt(*key)) keys_.push_back(*k);
+    const auto key = session_.InsertRow("INSERT INTO " + cursorTable_ + " (" + names + ") VALUES (" + markers + ")", params);
+    if (!key) return false;
+    keys_.push_back(*key);
     // The cursor now stands on the row just added, whatever mode it was in.
     count_ = static_cast<int>(keys_.size());
     position_ = count_;
@@ -193,8 +192,7 @@ bool CQuenbyDB::UpdateRow(int position, const Record& row) {
         }
     }
     if (!session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + condition, params)) return false;
-    const auto changed = session_.QueryValue("select changes()");
-    if (!changed || AsInt(*changed).value_or(0) != 1) return false;
+    if (session_.RowsChanged() != 1) return false;
     // A key column written here is the key the row carries from now on.
     if (auto known = readKeys_.find(rowId); known != readKeys_.end())
         for (auto& [column, value] : known->second)

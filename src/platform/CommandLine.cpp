@@ -46,6 +46,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (TakeOption("--screenshot", args, i, line.screenshotFile, line.error)) continue;
         if (TakeOption("--page", args, i, line.pageName, line.error)) continue;
         if (TakeOption("--print-pdf", args, i, line.printPdfFile, line.error)) continue;
+        if (TakeOption("--data-source", args, i, line.dataSource, line.error)) continue;
         const std::string& arg = args[i];
         if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
             std::string_view word = std::string_view(arg).substr(1);

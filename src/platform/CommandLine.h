@@ -11,6 +11,9 @@
 //   --page NAME         (or --page=NAME)
 //   --print-pdf FILE    (or --print-pdf=FILE): prints the page to a PDF file
 //                       through the page's own print_report() and ends
+//   --data-source "CONNECTION STRING"  (or --data-source=...): the ODBC
+//                       connection string of a database server to use for
+//                       this run instead of the working folder's database
 // These are matched exactly; a missing or empty value is an error.
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@ struct CommandLine {
     std::optional<std::string> screenshotFile;
     std::optional<std::string> pageName;
     std::optional<std::string> printPdfFile;
+    std::optional<std::string> dataSource;
     std::vector<std::string> others;  // arguments that are none of the above, in order
     std::string error;                // empty when the line was understood
 

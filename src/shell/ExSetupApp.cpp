@@ -73,6 +73,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         return 2;
     }
     const bool screenshot = commandLine.pageRun();
+    // A server chosen for this run stands in for the setting.
+    if (commandLine.dataSource) SetServerForThisRun(*commandLine.dataSource);
     // A relative picture or PDF file is relative to the folder the program
     // was started in, not to the working folder it enters.
     auto absoluteFile = [](const std::optional<std::string>& file) {
@@ -178,7 +180,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // replaced (the delivered database fills in only a missing one).
     const auto database = folder / "res" / kDatabaseFileName;
     if (const auto reason = CheckDatabase(kMainDataSource, database)) {
-        platform::MessageBoxUnowned(DatabaseUnusableMessage(database, *reason),
+        platform::MessageBoxUnowned(IsServerMode() ? ServerUnusableMessage(*reason)
+                                                   : DatabaseUnusableMessage(database, *reason),
                                     platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }

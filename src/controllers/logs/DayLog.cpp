@@ -222,7 +222,7 @@ bool CDayLog::WriteDayRecord(const DayRecord& record) {
                          " WHERE rowid = ? and day = ? and category = ? and UserID = ?",
                      params))
             return false;
-        return Session().Count("select changes()").value_or(0) == 1;
+        return Session().RowsChanged() == 1;
     });
     if (!written) Error(kSaveError);
     return written;
