@@ -35,6 +35,7 @@ bool DbSession::ConnectTo() {
     const bool connected = IsConnectionString(connectedDsn_) ? conn_->DriverConnect(connectedDsn_)
                                                               : conn_->Connect(connectedDsn_, "", DatabasePassword());
     engine_ = connected ? &EngineForDbmsName(conn_->DbmsName()) : &SqliteEngine();
+    conn_->SetScrollCursors(engine_->UsesScrollCursors());
     return connected;
 }
 

@@ -25,6 +25,7 @@ public:
         return vexlo::ToEngineSql(EngineKind::Sqlite, accessSql, today);
     }
 
+    [[nodiscard]] bool UsesScrollCursors() const override { return true; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view) const override { return false; }
 
     std::optional<std::int64_t> InsertRow(DbSession& session, std::string_view accessSql,
@@ -102,6 +103,7 @@ public:
         return vexlo::ToEngineSql(EngineKind::Postgres, accessSql, today);
     }
 
+    [[nodiscard]] bool UsesScrollCursors() const override { return false; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view name) const override {
         return EqualsNoCase(name, kServerRowColumn);
     }

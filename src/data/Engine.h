@@ -35,6 +35,12 @@ public:
     // engine's. `today` stands in for date(). Text in quotes is never changed.
     [[nodiscard]] virtual std::string ToEngineSql(std::string_view accessSql, const Date& today) const = 0;
 
+    // Whether statements ask the driver for the program's standard cursor
+    // (dynamic, lock concurrency). The server's driver would emulate one by
+    // rewriting every query around the rows' physical addresses, which an
+    // update moves; the cursor keeps row identities of its own instead.
+    [[nodiscard]] virtual bool UsesScrollCursors() const = 0;
+
     // A column of a result the program does not see (the server's row identity).
     [[nodiscard]] virtual bool IsHiddenColumn(std::string_view name) const = 0;
 

@@ -93,6 +93,7 @@ Statement::Statement(const Connection& conn) {
         stmt_ = SQL_NULL_HSTMT;
         return;
     }
+    if (!conn.ScrollCursors()) return;
     SQLSetStmtAttr(stmt_, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
     SQLSetStmtAttr(stmt_, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
 }

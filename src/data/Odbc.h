@@ -45,11 +45,16 @@ public:
     [[nodiscard]] bool IsConnected() const { return connected_; }
     [[nodiscard]] SQLHDBC Handle() const { return dbc_; }
     bool SetAutoCommit(bool on);
+    // Whether statements ask for a dynamic cursor with lock concurrency (the
+    // standard settings) or take the driver's forward-only cursor.
+    void SetScrollCursors(bool on) { scrollCursors_ = on; }
+    [[nodiscard]] bool ScrollCursors() const { return scrollCursors_; }
     bool EndTransaction(bool commit);
 
 private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    bool scrollCursors_ = true;
 };
 
 // A statement handle with the standard cursor settings, freed with SQL_DROP.

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "TestWorkspace.h"
+#include "data/DatabaseCheck.h"
+#include "data/Engine.h"
+
+namespace vexlo {
+namespace {
+
+using testing::OnServer;
+using testing::TestController;
+using testing::TestWorkspace;
+
+TEST(DataSourceChoice, TheRunsChoiceOrTheSettingOrTheWorkingDatabase) {
+    TestWorkspace ws;
+    SetServerForThisRun({});
+    auto& registry = platform::Registry::Current();
+    EXPECT_FALSE(IsServerMode());
+    ASSERT_TRUE(registry.CreateKey(platform::kZeltInfoKey));
+    ASSERT_TRUE(registry.WriteString(platform::kZeltInfoKey, kDataSourceSetting, ""));
+    EXPECT_FALSE(ServerConnectionString());  // an empty setting is no choice
+    const std::string setting = "Driver={PostgreSQL Unicode};Servername=db.example;Database=vexlo";
+    ASSERT_TRUE(registry.WriteString(platform::kZeltInfoKey, kDataSourceSetting, setting));
+    EXPECT_EQ(ServerConnectionString(), setting);
+    SetServerForThisRun("Driver={PostgreSQL Unicode};Servername=other;Database=x");
+    EXPECT_EQ(ServerConnectionString(), "Driver={PostgreSQL Unicode};Servername=other;Database=x");
+    SetServerForThisRun({});
+    EXPECT_EQ(ServerConnectionString(), setting);
+    EXPECT_TRUE(IsServerMode());
+    ASSERT_TRUE(registry.WriteString(platform::kZeltInfoKey, kDataSourceSetting, ""));
+
+    EXPECT_TRUE(IsConnectionString(setting));
+    EXPECT_FALSE(IsConnectionString(kMainDataSource));
+    EXPECT_EQ(ShownConnectionString("Driver={PostgreSQL Unicode};Servername=s;UID=desk1;PWD=secret;Password=x;Port=5"),
+              "Driver={PostgreSQL Unicode};Servername=s;UID=desk1;Port=5");
+}
+
+TEST(EngineChoice, TheDriversNameForTheEngine) {
+    EXPECT_EQ(EngineForDbmsName("PostgreSQL").Kind(), EngineKind::Postgres);
+    EXPECT_EQ(EngineForDbmsName("postgresql").Kind(), EngineKind::Postgres);
+    EXPECT_EQ(EngineForDbmsName("SQLite").Kind(), EngineKind::Sqlite);
+    EXPECT_EQ(EngineForDbmsName("").Kind(), EngineKind::Sqlite);
+}
+
+TEST(EngineChoice, TheSessionLearnsItsEngineFromTheConnection) {
+    TestWorkspace ws;
+    TestController c("UserDB", "");
+    EXPECT_EQ(c.Session().Engine().Kind(), OnServer() ? EngineKind::Postgres : EngineKind::Sqlite);
+    // An archive is always a database file, in server mode too.
+    const auto archive = ws.Root() / "archive.mdb";
+    std::filesystem::copy_file(VEXLO_TEST_DELIVERED_DB, archive);
+    ASSERT_TRUE(RegisterDataSource(std::string("DSN=") + kBackupDataSource + ";DBQ=" + archive.string()));
+    DbSession backup(kBackupDataSource);
+    ASSERT_TRUE(backup.IsConnected());
+    EXPECT_EQ(backup.Engine().Kind(), EngineKind::Sqlite);
+}
+
+struct FailureCase {
+    EngineKind engine;
+    const char* diagnostics;
+    const char* reason;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.diagnostics; }
+
+class FailureWords : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureWords, TellWhyAWriteFailed) {
+    const Engine& engine = GetParam().engine == EngineKind::Postgres ? PostgresEngine() : SqliteEngine();
+    EXPECT_EQ(engine.FailureReason(GetParam().diagnostics), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Diagnostics, FailureWords,
+    ::testing::Values(
+        FailureCase{EngineKind::Sqlite, "HY000: database or disk is full (13)", "the disk is full"},
+        FailureCase{EngineKind::Sqlite, "HY000: database is locked (5)", "the database is in use by another program"},
+        FailureCase{EngineKind::Sqlite, "HY000: attempt to write a readonly database (8)",
+                    "the database cannot be written"},
+        FailureCase{EngineKind::Sqlite, "HY000: no such table: x (1)", "the database refused the change"},
+        FailureCase{EngineKind::Postgres, "53100: ERROR: could not extend file \"base/1/2\": No space left on device",
+                    "the disk is full"},
+        FailureCase{EngineKind::Postgres, "HY000: ERROR: could not extend file: No space left on device",
+                    "the disk is full"},
+        FailureCase{EngineKind::Postgres,
+                    "01000: notice; 40001: ERROR: could not serialize access due to concurrent update",
+                    "the database is in use by another program"},
+        FailureCase{EngineKind::Postgres, "40P01: ERROR: deadlock detected", "the database is in use by another program"},
+        FailureCase{EngineKind::Postgres, "55P03: ERROR: canceling statement due to lock timeout",
+                    "the database is in use by another program"},
+        FailureCase{EngineKind::Postgres, "25006: ERROR: cannot execute UPDATE in a read-only transaction",
+                    "the database cannot be written"},
+        FailureCase{EngineKind::Postgres, "42501: ERROR: permission denied for table userdb",
+                    "the database cannot be written"},
+        FailureCase{EngineKind::Postgres, "08S01: server closed the connection unexpectedly",
+                    "the database server cannot be reached"},
+        FailureCase{EngineKind::Postgres, "57P01: FATAL: terminating connection due to administrator command",
+                    "the database server cannot be reached"},
+        FailureCase{EngineKind::Postgres, "23502: ERROR: null value in column \"id\"", "the database refused the change"},
+        FailureCase{EngineKind::Postgres, "42P01: ERROR: relation \"nosuch\" does not exist",
+                    "the database refused the change"}));
+
+// --- on the server only (the suite is left out of the working-database run) ---
+
+TEST(ServerEngine, RowsKeepTheirIdentityAndTheirOrderThroughUpdates) {
+    TestWorkspace ws;
+    TestController c("UserDB", "");
+    for (int id : {6, 2, 4})
+        ASSERT_TRUE(c.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (?, ?, '', 0, 78)",
+                              {std::int64_t{id}, "user " + std::to_string(id)}));
+    // An update writes a new version of the row on the server: an unordered
+    // scan must still see the rows as they were stored, and the cursor must
+    // still reach the updated row.
+    c.Open("UserDB", "");
+    ASSERT_EQ(c.GetCount(), 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        Record edit = c.BlankRecord();
+        edit.Set("UserName", std::string("renamed ") + std::to_string(pass));
+        edit.Set("UserGoal", std::string("goal"));
+        ASSERT_TRUE(c.UpdateRow(1, edit)) << c.Session().LastError();
+    }
+    EXPECT_EQ(c.FetchRow(1)->Text("UserName"), "renamed 1");
+    std::vector<std::int64_t> order;
+    for (const Record& row : c.Session().Query("Select * from UserDB")) order.push_back(row.Int("ID").value_or(0));
+    EXPECT_EQ(order, (std::vector<std::int64_t>{6, 2, 4}));
+    c.Open("UserDB", "");
+    EXPECT_EQ(c.FetchRow(1)->Int("ID"), 6);
+    EXPECT_EQ(c.FetchRow(3)->Int("ID"), 4);
+    // The identity column stays out of every record.
+    EXPECT_EQ(c.BlankRecord().Size(), 5u);
+    EXPECT_EQ(c.FetchRow(2)->Size(), 5u);
+    EXPECT_FALSE(c.FetchRow(2)->Has(kServerRowColumn));
+}
+
+TEST(ServerEngine, TextIsOrderedWithoutRegardToCaseAndNumbersAsNumbers) {
+    TestWorkspace ws;
+    DbSession db;
+    for (const char* name : {"beta", "Alpha", "alpha", "Gamma"})
+        ASSERT_TRUE(db.Execute("INSERT INTO ExSetupDB (ID, ExGroup, ExMuscle, ExName) VALUES (?, 9, ?, ?)",
+                               {std::int64_t{1000}, std::int64_t{std::string(name).size() == 5 ? 10 : 9}, std::string(name)}));
+    std::vector<std::string> names;
+    for (const Record& row : db.Query("Select * from ExSetupDB where ExGroup = 9 ORDER BY ExMuscle, ExName"))
+        names.push_back(row.Text("ExName"));
+    // Numbers first by value (9 before 10); equal names keep their stored order.
+    EXPECT_EQ(names, (std::vector<std::string>{"beta", "Alpha", "alpha", "Gamma"}));
+}
+
+TEST(ServerEngine, DateArithmeticKeepsTheStoredText) {
+    TestWorkspace ws;
+    DbSession db;
+    ASSERT_TRUE(db.Execute("INSERT INTO DailyAerobicsDB (day, date, category, UserID) VALUES (6, '2026-02-27', 0, 1)"));
+    ASSERT_TRUE(db.Execute("INSERT INTO DailyAerobicsDB (day, date, category, UserID) VALUES (7, '', 0, 1)"));
+    ASSERT_TRUE(db.Execute("update DailyAerobicsDB set DailyAerobicsDB.date = DailyAerobicsDB.date+3 where day > 5"))
+        << db.LastError();
+    EXPECT_EQ(db.RowsChanged(), 2);
+    EXPECT_EQ(AsText(*db.QueryValue("select date from DailyAerobicsDB where day = 6")), "2026-03-02");
+    EXPECT_TRUE(IsNull(*db.QueryValue("select date from DailyAerobicsDB where day = 7")));
+}
+
+TEST(ServerEngine, ARefusedWriteIsNamedAndTheNextSaveWorks) {
+    TestWorkspace ws;
+    TestController c("UserDB", "");
+    DbSession& db = c.Session();
+    ASSERT_TRUE(db.ExecuteNative("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    const auto save = [&](int id) {
+        return c.InTransaction([&] {
+            return db.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (?, 'x', '', 0, 78)",
+                              {std::int64_t{id}});
+        });
+    };
+    EXPECT_FALSE(save(2));
+    EXPECT_EQ(db.FailureReason(), "the database cannot be written");
+    ASSERT_TRUE(db.ExecuteNative("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"));
+    EXPECT_TRUE(save(4));
+    EXPECT_FALSE(db.UserExists(2));
+    EXPECT_TRUE(db.UserExists(4));
+}
+
+TEST(ServerEngine, TheStartUpCheckReadsTheServerAndRefusesOneThatCannotBeWritten) {
+    TestWorkspace ws;
+    // The working folder's file is not looked at in server mode.
+    std::filesystem::remove(ws.Folder() / "res" / kDatabaseFileName);
+    EXPECT_EQ(CheckDatabase(kMainDataSource, ws.Folder() / "res" / kDatabaseFileName), std::nullopt);
+    {
+        DbSession admin(ws.Server()->ConnectionString());
+        ASSERT_TRUE(admin.ExecuteNative("ALTER DATABASE " + ws.Server()->Name() + " SET default_transaction_read_only = on"));
+    }
+    const auto reason = CheckDatabase(kMainDataSource, ws.Folder() / "res" / kDatabaseFileName);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, "the database on the server cannot be written");
+    SetServerForThisRun(testing::WithDatabase(ws.Server()->ConnectionString(), "vexlo_no_such_database"));
+    const auto unreachable = CheckDatabase(kMainDataSource, ws.Folder() / "res" / kDatabaseFileName);
+    ASSERT_TRUE(unreachable);
+    EXPECT_NE(unreachable->find("vexlo_no_such_database"), std::string::npos) << *unreachable;
+}
+
+TEST(ServerEngine, TablesWithoutARowIdentityGetOne) {
+    TestWorkspace ws;
+    DbSession db;
+    ASSERT_TRUE(db.ExecuteNative("CREATE TABLE madeelsewhere (id integer, name text)"));
+    ASSERT_TRUE(db.ExecuteNative("INSERT INTO madeelsewhere VALUES (5, 'e'), (3, 'c')"));
+    std::string error;
+    ASSERT_TRUE(EnsureRowIdentity(db, &error)) << error;
+    ASSERT_TRUE(EnsureRowIdentity(db, &error)) << error;  // once is enough
+    const auto rows = db.QueryNative("SELECT id FROM madeelsewhere ORDER BY vexlo_row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(AsInt(rows[0].At(0)), 5);
+    const auto added = db.InsertRow("INSERT INTO madeelsewhere (id, name) VALUES (7, 'g')");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(AsInt(*db.QueryValue("select id from madeelsewhere where rowid = ?", {*added})), 7);
+}
+
+}  // namespace
+}  // namespace vexlo
