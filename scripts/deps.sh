@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
+  postgresql odbc-postgresql
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   libheif-dev libwebp-dev liblcms2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev

@@ -8,6 +8,7 @@
 
 #include "DataSource.h"
 #include "DbSession.h"
+#include "ServerSchema.h"
 #include "Value.h"
 
 namespace vexlo {
@@ -25,6 +26,9 @@ std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path&
         if (!server.IsConnected())
             return "the server cannot be reached: " +
                    (server.LastError().empty() ? std::string("no answer") : server.LastError());
+        // An empty server database gets the program's tables first.
+        std::string error;
+        if (!PrepareServerDatabase(server, &error)) return error;
         return server.Engine().CheckUsable(server);
     }
     std::error_code ec;

@@ -45,6 +45,16 @@ Connection::~Connection() {
 bool Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
     if (dbc_ == SQL_NULL_HDBC) return false;
     Disconnect();
+    // A connection string ("Driver=...;Database=..." or a server's
+    // "Driver=PostgreSQL Unicode;Server=...") names its own credentials.
+    if (dsn.find('=') != std::string::npos) {
+        SQLCHAR out[1024];
+        SQLSMALLINT outLen = 0;
+        const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())),
+                                              SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+        connected_ = Succeeded(rc);
+        return connected_;
+    }
     const SQLRETURN rc = SQLConnect(
         dbc_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())), SQL_NTS,
         reinterpret_cast<SQLCHAR*>(const_cast<char*>(user.c_str())), static_cast<SQLSMALLINT>(user.size()),
@@ -133,8 +143,10 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
                                   static_cast<SQLLEN>(sv->size() + 1), &ind);
         } else if (auto bv = std::get_if<Blob>(&v)) {
             ind = static_cast<SQLLEN>(bv->size());
+            // An empty byte string still needs a buffer: a null one reads as a missing value.
+            static unsigned char empty = 0;
             rc = SQLBindParameter(stmt_, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                                  bv->size(), 0, const_cast<unsigned char*>(bv->data()),
+                                  bv->size(), 0, bv->empty() ? &empty : const_cast<unsigned char*>(bv->data()),
                                   static_cast<SQLLEN>(bv->size()), &ind);
         }
         if (!Succeeded(rc)) return false;

@@ -35,7 +35,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects to a data source with the program's standard settings.
+    // Connects to a data source with the program's standard settings; `dsn`
+    // is a data source name, or a connection string when it holds '='
+    // (user and password then come from the string).
     bool Connect(const std::string& dsn, const std::string& user, const std::string& password);
     // Connects with a connection string ("Driver=...;Server=...;..."), never asking anyone.
     bool DriverConnect(const std::string& connectionString);

@@ -48,6 +48,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (TakeOption("--print-pdf", args, i, line.printPdfFile, line.error)) continue;
         if (TakeOption("--data-source", args, i, line.dataSource, line.error)) continue;
         const std::string& arg = args[i];
+        if (arg == "--create-server-schema") {
+            line.createServerSchema = true;
+            continue;
+        }
+        if (arg == "--replace") {
+            line.replace = true;
+            continue;
+        }
+        if (arg == "--copy-data") {
+            if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+                line.error = "--copy-data needs FROM and TO";
+                break;
+            }
+            line.copyFrom = args[i + 1];
+            line.copyTo = args[i + 2];
+            i += 2;
+            continue;
+        }
         if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
             std::string_view word = std::string_view(arg).substr(1);
             if (EqualsIgnoringCase(word, "ShellMin")) {
@@ -65,6 +83,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         line.others.push_back(arg);
     }
+    if (line.ok() && line.replace && !line.copyFrom) line.error = "--replace goes with --copy-data";
+    if (line.ok() && line.createServerSchema && line.copyFrom)
+        line.error = "--create-server-schema and --copy-data are separate runs";
     return line;
 }
 

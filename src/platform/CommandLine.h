@@ -11,10 +11,16 @@
 //   --page NAME         (or --page=NAME)
 //   --print-pdf FILE    (or --print-pdf=FILE): prints the page to a PDF file
 //                       through the page's own print_report() and ends
-//   --data-source "CONNECTION STRING"  (or --data-source=...): the ODBC
-//                       connection string of a database server to use for
-//                       this run instead of the working folder's database
 // These are matched exactly; a missing or empty value is an error.
+//
+// The data source and the tools that move databases:
+//   --data-source "CONNECTION STRING"  (or --data-source=...): an ODBC data
+//                       source on a PostgreSQL server for this run
+//   --create-server-schema: builds the program's tables on that server, ends
+//   --copy-data FROM TO [--replace]: copies a whole database (each side a
+//                       SQLite file's path or a connection string holding
+//                       '='), ends; --replace lets it replace a database
+//                       that holds users
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +35,9 @@ struct CommandLine {
     std::optional<std::string> pageName;
     std::optional<std::string> printPdfFile;
     std::optional<std::string> dataSource;
+    bool createServerSchema = false;
+    std::optional<std::string> copyFrom, copyTo;
+    bool replace = false;
     std::vector<std::string> others;  // arguments that are none of the above, in order
     std::string error;                // empty when the line was understood
 
@@ -36,6 +45,8 @@ struct CommandLine {
     // A run that shows one page, takes its picture or prints it, and ends.
     [[nodiscard]] bool pageRun() const { return screenshotFile.has_value() || printPdfFile.has_value(); }
     [[nodiscard]] bool ok() const { return error.empty(); }
+    // A run of one of the database tools, which ends without a window.
+    [[nodiscard]] bool toolRun() const { return createServerSchema || copyFrom.has_value(); }
 };
 
 // args excludes the program name.

@@ -105,6 +105,41 @@ TEST(CommandLineTest, DataSourceTakesAConnectionStringWhole) {
     EXPECT_FALSE(ParseCommandLine({}).dataSource);
 }
 
+TEST(CommandLineTest, DatabaseToolsAndTheDataSource) {
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        std::optional<std::string> dataSource, from, to;
+        bool createSchema, replace;
+    } cases[] = {
+        {{"--data-source", "Driver=PostgreSQL Unicode;Server=db;Database=vexlo"}, true,
+         "Driver=PostgreSQL Unicode;Server=db;Database=vexlo", std::nullopt, std::nullopt, false, false},
+        {{"--data-source=Driver=X;A=b", "--create-server-schema"}, true, "Driver=X;A=b", std::nullopt, std::nullopt,
+         true, false},
+        {{"--copy-data", "res/KorvaneDB.mdb", "Driver=X;A=b", "--replace"}, true, std::nullopt,
+         "res/KorvaneDB.mdb", "Driver=X;A=b", false, true},
+        {{"--replace", "--copy-data", "a.db", "b.db"}, true, std::nullopt, "a.db", "b.db", false, true},
+        {{"--copy-data", "a.db"}, false, std::nullopt, std::nullopt, std::nullopt, false, false},
+        {{"--copy-data", "a.db", ""}, false, std::nullopt, std::nullopt, std::nullopt, false, false},
+        {{"--replace"}, false, std::nullopt, std::nullopt, std::nullopt, false, true},
+        {{"--data-source"}, false, std::nullopt, std::nullopt, std::nullopt, false, false},
+        {{"--create-server-schema", "--copy-data", "a", "b"}, false, std::nullopt, "a", "b", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.ok(), c.ok) << line.error;
+        if (!c.ok) continue;
+        EXPECT_EQ(line.dataSource, c.dataSource);
+        EXPECT_EQ(line.copyFrom, c.from);
+        EXPECT_EQ(line.copyTo, c.to);
+        EXPECT_EQ(line.createServerSchema, c.createSchema);
+        EXPECT_EQ(line.replace, c.replace);
+        EXPECT_EQ(line.toolRun(), c.createSchema || c.from.has_value());
+        EXPECT_TRUE(line.others.empty());
+    }
+}
+
 TEST(CommandLineTest, ArgvFormSkipsTheProgramName) {
     const char* argv[] = {"/usr/bin/vexlo", "/shellmin", "--page", "Tips.htm"};
     CommandLine line = ParseCommandLine(4, argv);

@@ -1,0 +1,21 @@
+# Writes a C++ source that holds the text of the delivered schema and seed
+# files, so the program can build the same tables on a database server.
+# FILES: schema.sql first, then the seed files in order; OUT: the source.
+set(body "// Generated from db/schema.sql and db/seed/*.sql by db/embed_sql.cmake.\n")
+string(APPEND body "#include \"data/DeliveredSql.h\"\n\nnamespace vexlo {\nnamespace {\n")
+set(index 0)
+set(entries "")
+foreach(f IN LISTS FILES)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "const char kFile${index}[] = {\n${bytes}'\\0'};\n")
+  get_filename_component(name ${f} NAME)
+  string(APPEND entries "        {\"${name}\", std::string_view(kFile${index}, ${size})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst std::vector<SqlFile>& DeliveredSqlFiles() {\n")
+string(APPEND body "    static const std::vector<SqlFile> files = {\n${entries}    };\n    return files;\n}\n\n}  // namespace vexlo\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(RENAME ${OUT}.tmp ${OUT})
