@@ -45,7 +45,7 @@ trap 'exit 130' INT TERM
   { cat "$root/initdb.log" >&2; exit 1; }
 # Only the socket in the private folder; durability is not needed for tests.
 "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -l "$root/server.log" -w -o \
-  "-c listen_addresses= -c unix_socket_directories=$root -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  "-c listen_addresses= -c unix_socket_directories=$root -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=1000" \
   start >/dev/null || { cat "$root/server.log" >&2; exit 1; }
 
 export VEXLO_TEST_PG_ADMIN="host=$root port=5432 user=vexlo dbname=postgres"
