@@ -274,6 +274,8 @@ std::string ToPostgres(std::string_view accessSql, const Date& today) {
     // SQLite's IS compares anything, NULL included; the server spells it out.
     static const std::regex kIsNotParam(R"(\bis\s+not\s+\?)", icase);
     static const std::regex kIsParam(R"(\bis\s+\?)", icase);
+    // LIKE ignores the case of letters in Access and SQLite, not on the server.
+    static const std::regex kLike(R"(\blike\b)", icase);
     Masked m = Mask(accessSql, true);
     std::string text = std::regex_replace(m.text, kDeleteStar, "DELETE FROM");
     // The literal is set aside like the statement's own, so no rule reads it.
@@ -284,6 +286,7 @@ std::string ToPostgres(std::string_view accessSql, const Date& today) {
     text = std::regex_replace(text, kFalse, "0");
     text = std::regex_replace(text, kIsNotParam, "IS DISTINCT FROM ?");
     text = std::regex_replace(text, kIsParam, "IS NOT DISTINCT FROM ?");
+    text = std::regex_replace(text, kLike, "ILIKE");
     text = ServerRowIdentity(text);
     const QueryShape shape = ShapeOf(text);
     text = RewriteOrderBy(text, Ordering::ServerText, shape);

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "UserID = 1)",
                     "Select * from DailyMealsDB where UserID = 1 and day = (select max(day) from DailyMealsDB where "
                     "UserID = 1) ORDER BY vexlo_row"},
+        DialectCase{"select count(*) from ExSetupDB where ExName like 'push-ups'",
+                    "select count(*) from ExSetupDB where ExName ILIKE 'push-ups'"},
         DialectCase{"Select ID from UserDB where ID > 1 limit 1", "Select ID from UserDB where ID > 1 ORDER BY vexlo_row limit 1"}));
 
 TEST(SchemaColumns, KnowsTheTextColumnsOfEveryTable) {
