@@ -110,7 +110,7 @@ QueryShape ShapeOf(const std::string& text) {
     static const std::regex kSelect(
         R"(^\s*select\s+([\s\S]*?)\s+from\s+(\w+)(?:\s+(?:as\s+)?(\w+))?\s*(,|\bjoin\b|\bwhere\b|\border\b|\bgroup\b|\blimit\b|$))",
         icase);
-    static const std::regex kAggregate(R"(\b(count|max|min|sum|avg|total)\s*\(|\bdistinct\b)", icase);
+    static const std::regex kAggregate(R"(\b(count|max|min|sum|avg|total|group_concat|string_agg)\s*\(|\bdistinct\b)", icase);
     static const std::regex kGrouping(R"(\bgroup\s+by\b|\bunion\b|\bhaving\b)", icase);
     static const std::set<std::string> kClauseWords = {"where", "order", "group", "limit", "join", "inner", "left"};
     QueryShape shape;
@@ -220,6 +220,59 @@ std::string KeepStoredOrder(const std::string& text, const QueryShape& shape) {
     return text.substr(0, cut) + order + text.substr(cut);
 }
 
+// SQLite gives the groups of a GROUP BY in the order of their keys, the
+// server in no particular order: without an ORDER BY of its own a grouped
+// query is ordered by its groups.
+std::string OrderGroups(const std::string& text, const QueryShape& shape) {
+    static const std::regex kGroupBy(R"(\bgroup\s+by\s+)", icase);
+    static const std::regex kGroupEnd(R"(\bhaving\b|\blimit\b)", icase);
+    static const std::regex kOrderBy(R"(\border\s+by\b)", icase);
+    if (!shape.isSelect) return text;
+    const std::string top = TopLevel(text);
+    std::smatch m;
+    if (!std::regex_search(top, m, kGroupBy) || std::regex_search(top, kOrderBy)) return text;
+    const auto listStart = static_cast<size_t>(m.position(0) + m.length(0));
+    const std::string after = top.substr(listStart);
+    std::smatch end;
+    const size_t listEnd = std::regex_search(after, end, kGroupEnd) ? listStart + static_cast<size_t>(end.position(0))
+                                                                     : text.find_last_not_of(" \t\r\n;") + 1;
+    std::string keys = text.substr(listStart, listEnd - listStart);
+    keys.erase(keys.find_last_not_of(" \t\r\n") + 1);
+    // The ORDER BY goes after HAVING, before LIMIT.
+    static const std::regex kLimit(R"(\blimit\b)", icase);
+    std::smatch limit;
+    size_t at = text.find_last_not_of(" \t\r\n;") + 1;
+    if (std::regex_search(top, limit, kLimit)) at = static_cast<size_t>(limit.position(0));
+    std::string head = text.substr(0, at);
+    const bool spaced = !head.empty() && std::isspace(static_cast<unsigned char>(head.back()));
+    return head + (spaced ? "" : " ") + "ORDER BY " + keys + (spaced ? " " : "") + text.substr(at);
+}
+
+// A subquery in FROM needs a name on the server; SQLite does without.
+std::string NameSubqueries(const std::string& text) {
+    static const std::regex kFromParen(R"(\bfrom\s*\()", icase);
+    static const std::regex kNamed(R"(^\s*(as\b|(?!(where|order|group|limit|having|union|join|inner|left|on)\b)[a-z_]))", icase);
+    std::string out;
+    size_t done = 0;
+    int named = 0;
+    for (std::sregex_iterator f(text.begin(), text.end(), kFromParen), end; f != end; ++f) {
+        const size_t open = static_cast<size_t>(f->position(0) + f->length(0)) - 1;
+        if (open < done) continue;
+        int depth = 0;
+        size_t close = open;
+        for (; close < text.size(); ++close) {
+            if (text[close] == '(') ++depth;
+            else if (text[close] == ')' && --depth == 0) break;
+        }
+        if (close >= text.size()) break;
+        out += text.substr(done, close + 1 - done);
+        done = close + 1;
+        if (!std::regex_search(text.substr(done), kNamed))
+            out += " AS vexlo_subquery" + std::to_string(++named);
+    }
+    return out + text.substr(done);
+}
+
 // The cursor's row identity: SQLite's rowid, the server's identity column.
 // In the select list it keeps the name rowid (so that "Select rowid, *" has
 // it once under that name and the hidden column, from *, is left out).
@@ -288,7 +341,9 @@ std::string ToPostgres(std::string_view accessSql, const Date& today) {
     text = std::regex_replace(text, kIsParam, "IS NOT DISTINCT FROM ?");
     text = std::regex_replace(text, kLike, "ILIKE");
     text = ServerRowIdentity(text);
+    text = NameSubqueries(text);
     const QueryShape shape = ShapeOf(text);
+    text = OrderGroups(text, shape);
     text = RewriteOrderBy(text, Ordering::ServerText, shape);
     text = KeepStoredOrder(text, shape);
     m.text = DropUpdateQualifier(text);

@@ -112,6 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "select max(day) from DailyMealsDB where UserID = 2"},
         DialectCase{"Select count(*) from UserDB", "Select count(*) from UserDB"},
         DialectCase{"select distinct UserID from SleepDB", "select distinct UserID from SleepDB"},
+        DialectCase{"select group_concat(UserID) from UserMoreInfoDB", "select group_concat(UserID) from UserMoreInfoDB"},
+        // A subquery in FROM gets a name; one that has a name keeps it. (The
+        // rules above apply to the statement itself, not to its subqueries.)
+        DialectCase{"select group_concat(ID) from (select ID from MealExtDB order by ID)",
+                    "select group_concat(ID) from (select ID from MealExtDB order by ID) AS vexlo_subquery1"},
+        DialectCase{"select count(*) from (select ID from MealExtDB) e where e.ID > 2",
+                    "select count(*) from (select ID from MealExtDB) e where e.ID > 2"},
+        // Groups come in the order of their keys, as SQLite gives them.
+        DialectCase{"select UserID, count(*) from MeasurementDB group by UserID",
+                    "select UserID, count(*) from MeasurementDB group by UserID ORDER BY UserID"},
+        DialectCase{"select UserID, day, count(*) from DailyMealsDB group by UserID, day having count(*) > 1 limit 3",
+                    "select UserID, day, count(*) from DailyMealsDB group by UserID, day having count(*) > 1 ORDER BY "
+                    "UserID, day limit 3"},
+        DialectCase{"select UserID, count(*) from SleepDB group by UserID order by UserID desc",
+                    "select UserID, count(*) from SleepDB group by UserID order by UserID desc"},
         DialectCase{"select a.ID from MeasurementDB a, MeasExtDB b where a.ID = b.MeasurementID",
                     "select a.ID from MeasurementDB a, MeasExtDB b where a.ID = b.MeasurementID"},
         // A subquery's words are not the statement's own.

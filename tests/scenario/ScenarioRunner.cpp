@@ -24,6 +24,7 @@
 
 #include "ScenarioFile.h"
 #include "ServerDatabase.h"
+#include "ServerSql.h"
 #include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
@@ -105,7 +106,13 @@ public:
           scenarioFolder_(std::move(scenarioFolder)) {
         // In the run against the server the program's data source is a fresh
         // server database (--data-source), and the sql verbs reach it there.
-        if (testing::OnServer()) server_ = std::make_unique<testing::ServerDatabase>();
+        if (testing::OnServer()) {
+            server_ = std::make_unique<testing::ServerDatabase>();
+            DbSession db(server_->ConnectionString());
+            for (const std::string& definition : testing::ServerTestSql::FunctionDefinitions())
+                if (!db.ExecuteNative(definition))
+                    throw std::runtime_error("cannot prepare the server database: " + db.LastError());
+        }
         // File dialogs are answered from the queue of choose-file and
         // cancel-file; programs the program starts (the photo viewer) are
         // recorded instead of started.
@@ -194,6 +201,7 @@ private:
         if (server_) words.insert(words.end(), {"--data-source", server_->ConnectionString()});
     }
     std::unique_ptr<testing::ServerDatabase> server_;
+    testing::ServerTestSql serverSql_;
 
     void Start(const Step&);
     void Clock(const Step&);
@@ -553,22 +561,30 @@ std::string SqliteText(const Value& v) {
 
 std::vector<std::vector<std::string>> Scenario::ServerSql(const std::string& statement) {
     // The scenario's statements are the program's own kind, translated for
-    // the server as the program's are.
+    // the server as the program's are, after the SQLite forms the scenarios
+    // use are given their server form.
     DbSession db(server_->ConnectionString());
     if (!db.IsConnected()) Fail("cannot connect to the server: " + db.LastError());
     std::vector<std::vector<std::string>> rows;
-    const bool query = statement.find_first_not_of(" \t\n") != std::string::npos &&
-                       EqualsNoCase(statement.substr(statement.find_first_not_of(" \t\n"), 6), "select");
-    if (!query) {
-        if (!db.Execute(statement)) Fail("SQL error: " + db.LastError());
-        return rows;
-    }
-    const auto records = db.Query(statement);
-    if (records.empty() && !db.LastError().empty()) Fail("SQL error: " + db.LastError());
-    for (const Record& record : records) {
-        std::vector<std::string> row;
-        for (size_t i = 0; i < record.Size(); ++i) row.push_back(SqliteText(record.At(i)));
-        rows.push_back(std::move(row));
+    for (const auto& [sql, native] : serverSql_.Translate(statement)) {
+        rows.clear();
+        if (native) {
+            if (!db.ExecuteNative(sql)) Fail("SQL error: " + db.LastError());
+            continue;
+        }
+        const size_t start = sql.find_first_not_of(" \t\n");
+        const bool query = start != std::string::npos && EqualsNoCase(sql.substr(start, 6), "select");
+        if (!query) {
+            if (!db.Execute(sql)) Fail("SQL error: " + db.LastError());
+            continue;
+        }
+        const auto records = db.Query(sql);
+        if (records.empty() && !db.LastError().empty()) Fail("SQL error: " + db.LastError());
+        for (const Record& record : records) {
+            std::vector<std::string> row;
+            for (size_t i = 0; i < record.Size(); ++i) row.push_back(SqliteText(record.At(i)));
+            rows.push_back(std::move(row));
+        }
     }
     return rows;
 }
