@@ -109,7 +109,6 @@ bool IsServerMode() { return ServerConnectionString().has_value(); }
 
 void SetServerForThisRun(std::string connectionString) { ServerForThisRun() = std::move(connectionString); }
 
-bool IsConnectionString(std::string_view dataSource) { return dataSource.find('=') != std::string_view::npos; }
 
 std::string DatabasePassword() {
     using platform::Registry;

@@ -41,9 +41,6 @@ bool IsServerMode();
 // Chooses a server for this run only (the command-line option); an empty
 // string goes back to the setting.
 void SetServerForThisRun(std::string connectionString);
-// Whether a data source is given as a connection string ("KEY=value;...")
-// rather than by a registered name.
-bool IsConnectionString(std::string_view dataSource);
 
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();

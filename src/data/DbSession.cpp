@@ -1,5 +1,6 @@
 #include "DbSession.h"
 
+#include "DataCommands.h"
 #include "DataSource.h"
 #include "ProcessState.h"
 #include "SqlDialect.h"

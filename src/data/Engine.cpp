@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "DataCopy.h"
 #include "DbSession.h"
 #include "SqlDialect.h"
 
@@ -61,13 +62,6 @@ public:
         if (session.Query("select count(*) from UserDB").empty()) return failure("the user table cannot be read");
         return std::nullopt;
     }
-
-    bool InConsistentRead(DbSession& session, const std::function<bool()>& read) const override {
-        // A transaction of the embedded engine reads one state of the file.
-        return session.InTransaction(read);
-    }
-
-    [[nodiscard]] bool SnapshotsToFile() const override { return true; }
 
     bool WriteSnapshot(DbSession& session, const std::string& target, std::string& error) const override {
         // The database runs with a write-ahead log: a copy of the file alone
@@ -157,18 +151,10 @@ public:
         return std::nullopt;
     }
 
-    bool InConsistentRead(DbSession& session, const std::function<bool()>& read) const override {
-        // Every statement of the transaction sees the state of its first one.
-        return session.InTransaction([&] {
-            return session.ExecuteNative("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY") && read();
-        });
-    }
-
-    [[nodiscard]] bool SnapshotsToFile() const override { return false; }
-
-    bool WriteSnapshot(DbSession&, const std::string&, std::string& error) const override {
-        error = "the rows of a database server are copied into a new database file, not the server's files";
-        return false;
+    bool WriteSnapshot(DbSession& session, const std::string& target, std::string& error) const override {
+        // The copy reads one consistent state of the server and checks the
+        // file against it before the file is put in place.
+        return CopyToNewSqliteFile(session, target, &error);
     }
 };
 

@@ -59,15 +59,10 @@ public:
     // another tool gets its row identity column (see EnsureRowIdentity).
     virtual std::optional<std::string> CheckUsable(DbSession& session) const = 0;
 
-    // Runs `read` in one transaction that sees one consistent state of the
-    // whole database (what a snapshot of it is copied from). True when
-    // `read` returned true and the transaction ended cleanly.
-    virtual bool InConsistentRead(DbSession& session, const std::function<bool()>& read) const = 0;
-    // Whether WriteSnapshot can copy the database to a file by itself (the
-    // working database can; a server's rows are copied table by table into a
-    // fresh database file inside InConsistentRead).
-    [[nodiscard]] virtual bool SnapshotsToFile() const = 0;
-    // Writes one consistent copy of the whole database to `target`.
+    // Writes one consistent copy of the whole database to `target`, a new
+    // SQLite database file (what the new cycle archives): the working
+    // database copies itself, a server's rows are copied into a file made
+    // with the delivered tables and verified there.
     virtual bool WriteSnapshot(DbSession& session, const std::string& target, std::string& error) const = 0;
 };
 

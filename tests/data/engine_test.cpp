@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestWorkspace.h"
+#include "data/DataCommands.h"
+#include "data/DataCopy.h"
 #include "data/DatabaseCheck.h"
 #include "data/Engine.h"
 
@@ -192,6 +194,24 @@ TEST(ServerEngine, TheStartUpCheckReadsTheServerAndRefusesOneThatCannotBeWritten
     const auto unreachable = CheckDatabase(kMainDataSource, ws.Folder() / "res" / kDatabaseFileName);
     ASSERT_TRUE(unreachable);
     EXPECT_NE(unreachable->find("vexlo_no_such_database"), std::string::npos) << *unreachable;
+}
+
+TEST(ServerEngine, TheSnapshotIsADatabaseFileWithTheServersRows) {
+    TestWorkspace ws;
+    DbSession db;
+    ASSERT_TRUE(db.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (2, 'Ann, \"A\"', '', 0, 78)"));
+    ASSERT_TRUE(db.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (4, 'Bo', '', 0, 78)"));
+    ASSERT_TRUE(db.Execute("UPDATE UserDB SET UserGoal = 'first' WHERE ID = 2"));
+    const auto file = ws.Root() / "snapshot.mdb";
+    std::string error;
+    ASSERT_TRUE(db.Engine().WriteSnapshot(db, file.string(), error)) << error;
+    DbSession copy(SqliteConnectionString(file));
+    ASSERT_TRUE(copy.IsConnected());
+    EXPECT_EQ(copy.Engine().Kind(), EngineKind::Sqlite);
+    std::vector<std::string> users;
+    for (const Record& row : copy.Query("Select * from UserDB")) users.push_back(row.Text("UserName") + "/" + row.Text("UserGoal"));
+    EXPECT_EQ(users, (std::vector<std::string>{"Ann, \"A\"/first", "Bo/"}));
+    EXPECT_EQ(copy.Count("select count(*) from ExSetupDB"), db.Count("select count(*) from ExSetupDB"));
 }
 
 TEST(ServerEngine, TablesWithoutARowIdentityGetOne) {
