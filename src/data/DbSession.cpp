@@ -37,6 +37,7 @@ bool DbSession::ConnectTo() {
                                                               : conn_->Connect(connectedDsn_, "", DatabasePassword());
     engine_ = connected ? &EngineForDbmsName(conn_->DbmsName()) : &SqliteEngine();
     conn_->SetScrollCursors(engine_->UsesScrollCursors());
+    conn_->SetEmptyTextAsNullNumber(engine_->EmptyTextIsNoNumber());
     return connected;
 }
 

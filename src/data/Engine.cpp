@@ -27,6 +27,7 @@ public:
     }
 
     [[nodiscard]] bool UsesScrollCursors() const override { return true; }
+    [[nodiscard]] bool EmptyTextIsNoNumber() const override { return false; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view) const override { return false; }
 
     std::optional<std::int64_t> InsertRow(DbSession& session, std::string_view accessSql,
@@ -98,6 +99,7 @@ public:
     }
 
     [[nodiscard]] bool UsesScrollCursors() const override { return false; }
+    [[nodiscard]] bool EmptyTextIsNoNumber() const override { return true; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view name) const override {
         return EqualsNoCase(name, kServerRowColumn);
     }

@@ -41,6 +41,11 @@ public:
     // update moves; the cursor keeps row identities of its own instead.
     [[nodiscard]] virtual bool UsesScrollCursors() const = 0;
 
+    // Whether an empty text given for a number column must go in as no value
+    // (NULL). SQLite keeps the empty text in any column, and reading it as a
+    // number gives no value; the server refuses '' as a number.
+    [[nodiscard]] virtual bool EmptyTextIsNoNumber() const = 0;
+
     // A column of a result the program does not see (the server's row identity).
     [[nodiscard]] virtual bool IsHiddenColumn(std::string_view name) const = 0;
 

@@ -103,6 +103,7 @@ Statement::Statement(const Connection& conn) {
         stmt_ = SQL_NULL_HSTMT;
         return;
     }
+    emptyTextAsNullNumber_ = conn.EmptyTextAsNullNumber();
     if (!conn.ScrollCursors()) return;
     SQLSetStmtAttr(stmt_, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
     SQLSetStmtAttr(stmt_, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
@@ -127,7 +128,8 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
         const Value& v = params[i];
         SQLLEN& ind = indicators_[i];
         SQLRETURN rc = SQL_ERROR;
-        if (IsNull(v)) {
+        const auto* text = std::get_if<std::string>(&v);
+        if (IsNull(v) || (text && text->empty() && emptyTextAsNullNumber_ && ParameterIsNumber(n))) {
             ind = SQL_NULL_DATA;
             rc = SQLBindParameter(stmt_, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &ind);
         } else if (auto iv = std::get_if<std::int64_t>(&v)) {
@@ -152,6 +154,19 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
         if (!Succeeded(rc)) return false;
     }
     return true;
+}
+
+bool Statement::ParameterIsNumber(SQLUSMALLINT n) const {
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!Succeeded(SQLDescribeParam(stmt_, n, &type, &size, &digits, &nullable))) return false;
+    switch (type) {
+        case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_BIT:
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 SQLRETURN Statement::Execute() { return Valid() ? SQLExecute(stmt_) : SQL_INVALID_HANDLE; }

@@ -51,12 +51,17 @@ public:
     // standard settings) or take the driver's forward-only cursor.
     void SetScrollCursors(bool on) { scrollCursors_ = on; }
     [[nodiscard]] bool ScrollCursors() const { return scrollCursors_; }
+    // Whether an empty text parameter the statement compares with, or writes
+    // into, a number (as the driver describes the parameter) is bound as NULL.
+    void SetEmptyTextAsNullNumber(bool on) { emptyTextAsNullNumber_ = on; }
+    [[nodiscard]] bool EmptyTextAsNullNumber() const { return emptyTextAsNullNumber_; }
     bool EndTransaction(bool commit);
 
 private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     bool scrollCursors_ = true;
+    bool emptyTextAsNullNumber_ = false;
 };
 
 // A statement handle with the standard cursor settings, freed with SQL_DROP.
@@ -89,8 +94,12 @@ public:
     [[nodiscard]] std::string LastError() const { return Diagnostics(SQL_HANDLE_STMT, stmt_); }
 
 private:
+    // Whether the prepared statement's parameter `n` (1-based) is a number.
+    [[nodiscard]] bool ParameterIsNumber(SQLUSMALLINT n) const;
+
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     std::vector<SQLLEN> indicators_;
+    bool emptyTextAsNullNumber_ = false;
 };
 
 }  // namespace vexlo::odbc

@@ -214,6 +214,27 @@ TEST(ServerEngine, TheSnapshotIsADatabaseFileWithTheServersRows) {
     EXPECT_EQ(copy.Count("select count(*) from ExSetupDB"), db.Count("select count(*) from ExSetupDB"));
 }
 
+TEST(ServerEngine, AnEmptyTextForANumberIsNoValue) {
+    // A page's empty field reaches the database as ''; SQLite keeps it and
+    // reads it back as no number, the server stores no value.
+    TestWorkspace ws;
+    TestController c("WeightsDB", "");
+    Record row = c.BlankRecord();
+    row.Set("ID", std::int64_t{900});
+    row.Set("Weights", std::string(""));
+    row.Set("WtAttributes", std::string(""));
+    ASSERT_TRUE(c.AddRow(row)) << c.Session().LastError();
+    const auto stored = c.FetchRow(c.GetPosition());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->Real("Weights"));
+    EXPECT_FALSE(stored->Int("WtAttributes"));
+    EXPECT_EQ(c.Session().Count("select count(*) from WeightsDB where ID = ?", {std::string("")}), 0);
+    // Text stays text, the empty one included.
+    ASSERT_TRUE(c.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (2, ?, ?, 0, 78)",
+                          {std::string("Ann"), std::string("")}));
+    EXPECT_EQ(c.Session().Count("select count(*) from UserDB where UserGoal = ?", {std::string("")}), 1);
+}
+
 TEST(ServerEngine, TablesWithoutARowIdentityGetOne) {
     TestWorkspace ws;
     DbSession db;
