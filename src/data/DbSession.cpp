@@ -38,6 +38,7 @@ bool DbSession::ConnectTo() {
     engine_ = connected ? &EngineForDbmsName(conn_->DbmsName()) : &SqliteEngine();
     conn_->SetScrollCursors(engine_->UsesScrollCursors());
     conn_->SetEmptyTextAsNullNumber(engine_->EmptyTextIsNoNumber());
+    if (connected) engine_->PrepareSession(*this);
     return connected;
 }
 

@@ -26,6 +26,7 @@ public:
         return vexlo::ToEngineSql(EngineKind::Sqlite, accessSql, today);
     }
 
+    void PrepareSession(DbSession&) const override {}  // the data source sets its timeout
     [[nodiscard]] bool UsesScrollCursors() const override { return true; }
     [[nodiscard]] bool EmptyTextIsNoNumber() const override { return false; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view) const override { return false; }
@@ -98,6 +99,7 @@ public:
         return vexlo::ToEngineSql(EngineKind::Postgres, accessSql, today);
     }
 
+    void PrepareSession(DbSession& session) const override { session.ExecuteNative("SET lock_timeout = '10s'"); }
     [[nodiscard]] bool UsesScrollCursors() const override { return false; }
     [[nodiscard]] bool EmptyTextIsNoNumber() const override { return true; }
     [[nodiscard]] bool IsHiddenColumn(std::string_view name) const override {

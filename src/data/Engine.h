@@ -35,6 +35,12 @@ public:
     // engine's. `today` stands in for date(). Text in quotes is never changed.
     [[nodiscard]] virtual std::string ToEngineSql(std::string_view accessSql, const Date& today) const = 0;
 
+    // Settings of every new connection. On the server a write waits at most
+    // ten seconds for a row another connection holds, as the working
+    // database's driver waits for its file: then it fails ("in use by another
+    // program") instead of waiting for ever.
+    virtual void PrepareSession(DbSession& session) const = 0;
+
     // Whether statements ask the driver for the program's standard cursor
     // (dynamic, lock concurrency). The server's driver would emulate one by
     // rewriting every query around the rows' physical addresses, which an

@@ -178,6 +178,25 @@ TEST(ServerEngine, ARefusedWriteIsNamedAndTheNextSaveWorks) {
     EXPECT_TRUE(db.UserExists(4));
 }
 
+TEST(ServerEngine, AWriteWaitingForAnotherConnectionGivesUp) {
+    TestWorkspace ws;
+    DbSession holder, waiter;
+    ASSERT_TRUE(holder.Execute("INSERT INTO UserDB (ID, UserName, UserGoal, HandheldUID, Attribute) VALUES (2, 'a', '', 0, 78)"));
+    // The waiter gives up sooner here than the program's ten seconds.
+    ASSERT_TRUE(waiter.ExecuteNative("SET lock_timeout = '200ms'"));
+    bool written = true;
+    ASSERT_FALSE(holder.InTransaction([&] {
+        if (!holder.Execute("UPDATE UserDB SET UserName = 'held' WHERE ID = 2")) return false;
+        written = waiter.Execute("UPDATE UserDB SET UserName = 'waited' WHERE ID = 2");
+        return false;
+    }));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(waiter.FailureReason(), "the database is in use by another program");
+    EXPECT_TRUE(waiter.Execute("UPDATE UserDB SET UserName = 'later' WHERE ID = 2"));
+    EXPECT_EQ(AsText(*holder.QueryValue("select UserName from UserDB where ID = 2")), "later");
+    EXPECT_EQ(AsText(*holder.QueryValue("SHOW lock_timeout")), "10s");
+}
+
 TEST(ServerEngine, TheStartUpCheckReadsTheServerAndRefusesOneThatCannotBeWritten) {
     TestWorkspace ws;
     // The working folder's file is not looked at in server mode.
