@@ -34,7 +34,9 @@ if [ "$(id -u)" -eq 0 ]; then
   as_owner=(runuser -u postgres --)
 fi
 
+registered=0
 stop() {
+  [ $registered = 1 ] && odbcinst -u -s -h -n VexloTestServer >/dev/null 2>&1
   "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -m immediate -w stop >/dev/null 2>&1 || true
   rm -rf "$root"
 }
@@ -62,10 +64,8 @@ Port=5432
 Username=vexlo
 Database=vexlo_template
 EOF
+registered=1
 
 set +e
 "$@"
-status=$?
-set -e
-odbcinst -u -s -h -n VexloTestServer >/dev/null 2>&1 || true
-exit $status
+exit $?
