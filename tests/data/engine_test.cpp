@@ -35,6 +35,13 @@ TEST(DataSourceChoice, TheRunsChoiceOrTheSettingOrTheWorkingDatabase) {
     EXPECT_FALSE(IsConnectionString(kMainDataSource));
     EXPECT_EQ(ShownConnectionString("Driver={PostgreSQL Unicode};Servername=s;UID=desk1;PWD=secret;Password=x;Port=5"),
               "Driver={PostgreSQL Unicode};Servername=s;UID=desk1;Port=5");
+    // The message of a server that cannot be used names it, never its password.
+    SetServerForThisRun("Driver={PostgreSQL Unicode};Servername=db.example;UID=desk1;pwd=hunter2");
+    const std::string message = ServerUnusableMessage("the server cannot be reached: no answer");
+    EXPECT_NE(message.find("Servername=db.example;UID=desk1"), std::string::npos) << message;
+    EXPECT_NE(message.find("the server cannot be reached"), std::string::npos);
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+    SetServerForThisRun({});
 }
 
 TEST(EngineChoice, TheDriversNameForTheEngine) {
