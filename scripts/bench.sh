@@ -18,6 +18,8 @@
 # each ratio compares figures taken minutes apart under the same load.
 #
 #   scripts/bench.sh [--quick]     --quick: fewer runs, for a try of the script
+#   scripts/bench.sh --startup     only the start-up rows: measured, printed and
+#                                  put in place of those in docs/benchmarks.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,6 +28,9 @@ build=build-bench
 quick=${VEXLO_BENCH_QUICK:-0}
 [ "${1:-}" = "--quick" ] && quick=1
 export VEXLO_BENCH_QUICK=$quick
+only=${VEXLO_BENCH_ONLY:-}
+[ "${1:-}" = "--startup" ] && only=startup
+export VEXLO_BENCH_ONLY=$only
 if [ $quick = 1 ]; then
   switch_rounds=1 switch_runs=3 starts=2 photo_runs=2 photo_runs_large=1 data_min_time=0.02
 else
@@ -40,6 +45,14 @@ if [ "${1:-}" = "--measure" ]; then
   bin="$build/bench"
   rows() { grep '^|' || true; }
   section() { printf '| **%s** | | | |\n' "$1" >>"$out"; }
+
+  if [ "$only" = startup ]; then
+    echo "start-up ($starts starts of each)..." >&2
+    section "Start-up"
+    "$bin/startup/startup_probe" "$starts" "$build/src/shell/vexlo" "$bin/startup/bare_gtk_window" \
+      "$bin/startup/bare_webkit_page" | rows >>"$out"
+    exit 0
+  fi
 
   echo "page switches ($switch_rounds rounds of every page)..." >&2
   section "Page switch: navigation to the filled page laid out, five users' full programmes"
@@ -128,8 +141,12 @@ if command -v ccache >/dev/null; then
 fi
 echo "building in Release ($build)..." >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vexlo pagehost_bench data_bench imagekit_bench \
-  bare_gtk_window bare_webkit_page startup_probe running_memory >/dev/null
+if [ "$only" = startup ]; then
+  cmake --build "$build" -j"$(nproc)" --target vexlo bare_gtk_window bare_webkit_page startup_probe >/dev/null
+else
+  cmake --build "$build" -j"$(nproc)" --target vexlo pagehost_bench data_bench imagekit_bench \
+    bare_gtk_window bare_webkit_page startup_probe running_memory >/dev/null
+fi
 built=$(date +%s)
 
 rows=$(mktemp)
@@ -153,6 +170,23 @@ echo "Machine: $machine; load average $load at the end; commit $commit; $(date -
 echo "Measured in $((finished - built)) s (the build took $((built - started)) s)."
 
 [ $quick = 1 ] && exit 0
+if [ "$only" = startup ]; then
+  # The start-up rows of the last full run give way to these, with a note of
+  # when they were taken.
+  doc="$root/docs/benchmarks.md"
+  note="The start-up rows were measured again on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, \
+with \`scripts/bench.sh --startup\` ($machine; load average $load at the end)."
+  awk -v rows="$rows" -v note="$note" '
+    /^\| \*\*Start-up\*\*/ { while ((getline line < rows) > 0) print line; skip = 1; next }
+    skip && /^\| \*\*/ { skip = 0 }
+    skip { next }
+    /^The start-up rows were measured again/ { next }
+    { print }
+    END { print ""; print note }' "$doc" | cat -s >"$doc.new"
+  mv "$doc.new" "$doc"
+  echo "start-up rows written to docs/benchmarks.md" >&2
+  exit 0
+fi
 cat >"$root/docs/benchmarks.md" <<EOF
 # Benchmarks
 
@@ -176,7 +210,10 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   window is mapped (the splash) and when the start page has finished loading. The
   references are \`bare_gtk_window\` (one empty GTK window) and \`bare_webkit_page\` (a bare
   WebKitGTK program showing the same start page from the page folder through a
-  \`res://\` scheme, with nothing else), started in turn with the program.
+  \`res://\` scheme, with nothing else), started in turn with the program. On standard
+  error it prints the median moment each step of the program's start ended (its
+  \`vexlo-startup-step\` lines). \`scripts/bench.sh --startup\` measures these rows alone and
+  puts them in place of those of the last full run.
 - **Memory:** \`running_memory\` starts the program as its \`main\` does (splash, main
   window, tray, meal alarms) on the five programmes, visits every page with a controller
   and sums the peak resident memory (VmHWM) of its processes: itself, its web process, its
@@ -189,11 +226,15 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
 - **Photos:** \`imagekit_bench table\` turns a generated 12- and 108-megapixel JPEG and a
   12-megapixel HEIC of about 3 MB, as a phone writes it (made from the 12-megapixel JPEG
   with \`heif-enc -q 60 -p preset=ultrafast\`), into the
-  160 x 160, 256-colour handheld bitmap in a separate process, beside \`vipsthumbnail -s
+  160 x 160, 256-colour handheld bitmap in a separate process (decoded at the reduced size
+  the bitmap needs, as a store does), beside \`vipsthumbnail -s
   160x160\` writing a 256-colour palette PNG, ImageMagick's \`/usr/bin/convert\` with the
   size hint \`-define jpeg:size=320x320\` (JPEG only) and libheif's \`heif-convert\` (HEIC to
-  a full-size JPEG: it cannot make a small picture). Peak memory is the highest peak
-  resident memory of a run, the kit's HEIF decoding process included.
+  a full-size JPEG: it cannot make a small picture); the HEIC's whole store (the bitmap and
+  the full-size JPEG) is also set beside \`heif-convert\`. Peak memory is the highest peak
+  resident memory of a run, the kit's HEIF decoding helper included.
+  \`scripts/bench-imagekit.sh\` measures the same and whole stores up to 200 megapixels;
+  its latest figures are in \`docs/imagekit.md\`.
 
 ## Latest run
 

@@ -4,18 +4,19 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   postgresql odbc-postgresql
-  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev
   libheif-dev libwebp-dev liblcms2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev
   libayatana-appindicator3-dev libpulse-dev libasound2-dev
-  nodejs
+  nodejs python3
   xvfb xauth
   poppler-utils
   dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin weston
+  libpq-dev
 )
 
 missing=()

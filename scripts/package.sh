@@ -17,6 +17,6 @@ eval "$(dpkg-buildflags --export=sh)"
 export CPPFLAGS CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 build=build-package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vexlo tessaly tessaly-host handheld_standin desktop_documents >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vexlo vexlo-heif-decoder tessaly tessaly-host handheld_standin desktop_documents >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$PWD/$build"/vexlo_*.deb

@@ -133,6 +133,36 @@ void BM_ExecuteDeleteNothing(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(c.Execute("Delete * from DailyMealsDB where UserID = 200"));
 }
 
+// A page's save of the workout day it shows: the row read as shown (with its
+// version), one column written back only while the row is unchanged, and the
+// row read again as the next save's version. Beside it the save as it was
+// before rows had versions: the row read, the column written by row
+// identity, and the changed-row count asked for.
+void BM_ShowAndSaveChecked(benchmark::State& state) {
+    auto& c = *Shared().controller;
+    c.Open("DailyUpperBodyDB", " where category = 1 and UserID = 5");
+    Record edit = c.BlankRecord();
+    int n = 0;
+    for (auto _ : state) {
+        if (!c.FetchRow(1)) state.SkipWithError("no row");
+        edit.Set("note", std::to_string(++n));
+        if (!c.UpdateRow(1, edit)) state.SkipWithError("the save was refused");
+    }
+}
+
+void BM_ShowAndSaveUnversioned(benchmark::State& state) {
+    auto& c = *Shared().controller;
+    const auto rowid = c.Session().QueryValue("Select rowid from DailyUpperBodyDB where category = 1 and UserID = 5");
+    if (!rowid) state.SkipWithError("no row");
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.Session().Query("Select * from DailyUpperBodyDB where rowid = ?", {*rowid}));
+        if (!c.Execute("UPDATE DailyUpperBodyDB SET \"note\" = ? WHERE rowid = ?", {std::to_string(++n), *rowid}) ||
+            c.Session().Count("select changes()").value_or(0) != 1)
+            state.SkipWithError("update failed");
+    }
+}
+
 // One statement through SQLite's interface: prepared, bound, stepped to the
 // end with every column read, and finalised. Returns the rows seen.
 int EngineStatement(sqlite3* db, const std::string& sql, std::optional<std::int64_t> param = std::nullopt) {
@@ -205,6 +235,8 @@ BENCHMARK(BM_OpenAndFetchAbsoluteWorkoutLog)->Apply(Configure);
 BENCHMARK(BM_NextId)->Apply(Configure);
 BENCHMARK(BM_ExecuteUpdate)->Apply(Configure);
 BENCHMARK(BM_ExecuteDeleteNothing)->Apply(Configure);
+BENCHMARK(BM_ShowAndSaveChecked)->Apply(Configure);
+BENCHMARK(BM_ShowAndSaveUnversioned)->Apply(Configure);
 BENCHMARK(BM_Engine_OpenAndFetchAbsolute)->Apply(Configure);
 BENCHMARK(BM_Engine_OpenAndFetchAbsoluteWorkoutLog)->Apply(Configure);
 BENCHMARK(BM_Engine_NextId)->Apply(Configure);

@@ -2,8 +2,17 @@
 // handheld bitmap, and how much memory it needs, next to ImageMagick doing the same conversion
 // (fit into 160 x 160, 256 colours, Floyd-Steinberg dither).
 //
-//   imagekit_bench generate FILE.jpg [W H]    draws the test photo (default 4000 x 3000)
-//   imagekit_bench convert FILE.jpg OUT.bmp   one conversion (what each measured run does)
+//   imagekit_bench generate FILE.jpg [W H [ORIENTATION]]
+//                                             draws the test photo (default 4000 x 3000), row
+//                                             by row, with an EXIF orientation when given
+//   imagekit_bench convert FILE OUT.bmp       one conversion to the handheld bitmap (what each
+//                                             measured run does): the photo decoded at the
+//                                             reduced size the bitmap needs
+//   imagekit_bench store FILE OUT.jpg BMP     what storing a chosen photo does: the photo made
+//                                             ready (the JPEG kept as written, or decoded and
+//                                             saved), the handheld bitmap, the JPEG written
+//   imagekit_bench stores FILE RUNS           `store` RUNS times as separate processes: median
+//                                             time and peak memory
 //   imagekit_bench compare FILE.jpg RUNS      runs both converters RUNS times as separate
 //                                             processes and prints medians, peak memory and
 //                                             the ratio, then the kit's own phases
@@ -14,7 +23,10 @@
 //                                             HEIF file, libheif's heif-convert, as table rows
 #include "codecs.h"
 #include "handheld_bitmap.h"
+#include "photo.h"
 #include "transform.h"
+
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,15 +61,39 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// An EXIF segment holding only an orientation (little-endian), as jpeg_write_marker takes it.
+std::vector<std::uint8_t> exif_orientation_segment(int orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+            static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+}
+
 // A photo-like picture: soft light, a few smooth shapes and fine sensor-like noise, so the
-// JPEG has the size and detail of a real one.
-int generate(const char* path, int width = kPhotoWidth, int height = kPhotoHeight) {
-    auto picture = imagekit::Image::create(width, height, 24);
-    if (!picture) return 1;
+// JPEG has the size and detail of a real one. Written row by row (quality 92, 4:2:0), so that
+// a 200-megapixel photo needs no 600 MiB picture to be drawn.
+int generate(const char* path, int width = kPhotoWidth, int height = kPhotoHeight, int orientation = 1) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return 1;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (orientation != 1) {
+        const auto exif = exif_orientation_segment(orientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     std::uint32_t noise = 2463534242u;
     const double detail = 4000.0 / width;  // the same picture at any size
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = picture->row(y);
+        std::uint8_t* out = row.data();
         for (int x = 0; x < width; ++x, out += 3) {
             const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
             double r = 120 + 90 * u, g = 100 + 80 * v, b = 150 - 60 * u * v;
@@ -70,24 +107,56 @@ int generate(const char* path, int width = kPhotoWidth, int height = kPhotoHeigh
             out[1] = static_cast<std::uint8_t>(std::clamp(g + stripes + grain, 0.0, 255.0));
             out[2] = static_cast<std::uint8_t>(std::clamp(r + stripes + grain, 0.0, 255.0));
         }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
     }
-    const imagekit::Status saved = imagekit::save_jpeg(*picture, path, 92);
-    if (!saved) {
-        std::fprintf(stderr, "%s\n", saved.error().message.c_str());
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+// Decoding options that ask for no more than the handheld bitmap needs; `size` hears the
+// photo's full upright size.
+imagekit::DecodeOptions for_the_bitmap(imagekit::Size& size) {
+    imagekit::DecodeOptions options;
+    options.wanted_size = [&size](int width, int height) {
+        size = {width, height};
+        const auto wanted = imagekit::handheld_bitmap_size(width, height);
+        return wanted ? *wanted : imagekit::fit_to_handheld_screen(width, height);
+    };
+    return options;
+}
+
+int convert(const char* in, const char* out) {
+    imagekit::Size size{};
+    auto picture = imagekit::load(in, for_the_bitmap(size));
+    if (!picture) {
+        std::fprintf(stderr, "%s\n", picture.error().message.c_str());
+        return 1;
+    }
+    if (size.width == 0) size = {picture->width(), picture->height()};
+    auto bitmap = imagekit::make_handheld_bitmap(*picture, size, out);
+    if (!bitmap) {
+        std::fprintf(stderr, "%s\n", bitmap.error().message.c_str());
         return 1;
     }
     return 0;
 }
 
-int convert(const char* in, const char* out) {
-    auto picture = imagekit::load(in);
-    if (!picture) {
-        std::fprintf(stderr, "%s\n", picture.error().message.c_str());
+int store(const char* in, const char* out_jpeg, const char* out_bmp) {
+    auto photo = imagekit::load_photo(in);
+    if (!photo) {
+        std::fprintf(stderr, "%s\n", photo.error().message.c_str());
         return 1;
     }
-    auto bitmap = imagekit::make_handheld_bitmap(*picture, out);
+    auto bitmap = imagekit::make_handheld_bitmap(photo->picture, photo->size, out_bmp);
     if (!bitmap) {
         std::fprintf(stderr, "%s\n", bitmap.error().message.c_str());
+        return 1;
+    }
+    const imagekit::Status written = imagekit::write_file(out_jpeg, photo->jpeg);
+    if (!written) {
+        std::fprintf(stderr, "%s\n", written.error().message.c_str());
         return 1;
     }
     return 0;
@@ -139,25 +208,28 @@ Summary repeat(const std::vector<std::string>& argv, int runs) {
     return {median(times), static_cast<double>(peak) / 1024.0};
 }
 
-// The kit's own steps, in this process: decoding, the handheld bitmap, and (not part of the
-// comparison) saving the full-size JPEG that is kept with the photo.
+// The kit's own steps, in this process: decoding at the size the bitmap needs, the handheld
+// bitmap, and (not part of the comparison) making the photo ready to be stored (the JPEG
+// kept as written, or saved at full size, with its own decoding).
 void phases(const std::string& in, const std::string& scratch, int runs) {
-    std::vector<double> load_ms, bitmap_ms, jpeg_ms;
+    std::vector<double> load_ms, bitmap_ms, store_ms;
     for (int i = 0; i < runs; ++i) {
+        imagekit::Size size{};
         Clock::time_point t = Clock::now();
-        auto picture = imagekit::load(in);
+        auto picture = imagekit::load(in, for_the_bitmap(size));
         load_ms.push_back(milliseconds_since(t));
+        if (!picture) std::exit(1);
         t = Clock::now();
-        auto bitmap = imagekit::make_handheld_bitmap(*picture, scratch);
+        auto bitmap = imagekit::make_handheld_bitmap(*picture, size, scratch);
         bitmap_ms.push_back(milliseconds_since(t));
         t = Clock::now();
-        auto jpeg = imagekit::encode_jpeg(*picture);
-        jpeg_ms.push_back(milliseconds_since(t));
-        if (!bitmap || !jpeg) std::exit(1);
+        auto photo = imagekit::load_photo(in);
+        store_ms.push_back(milliseconds_since(t));
+        if (!bitmap || !photo) std::exit(1);
     }
-    std::printf("  kit phases (median): decode %.1f ms, handheld bitmap %.1f ms; "
-                "saving the full-size JPEG would add %.1f ms\n",
-                median(load_ms), median(bitmap_ms), median(jpeg_ms));
+    std::printf("  kit phases (median): reduced decode %.1f ms, handheld bitmap %.1f ms; "
+                "making the photo ready to store (its own decode, the JPEG kept) %.1f ms\n",
+                median(load_ms), median(bitmap_ms), median(store_ms));
 }
 
 int compare(const char* in, int runs) {
@@ -201,6 +273,9 @@ void row(const std::string& what, const Summary& ours, const std::string& tool, 
 // The kit turning the photo into the handheld bitmap, beside the tools a person would use
 // for the same: each a separate process, RUNS times after one uncounted run, medians of the
 // wall time and the highest peak resident memory (the kit's HEIF decoding child included).
+// For a HEIF file also the kit's store (the bitmap and the full-size JPEG) beside
+// heif-convert, which decodes the photo and saves it as a full-size JPEG. ImageMagick's row
+// only when it is installed as /usr/bin/convert.
 int table(const char* in, int runs) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string dir = std::filesystem::temp_directory_path().string();
@@ -209,7 +284,12 @@ int table(const char* in, int runs) {
     const Summary ours = repeat({self, "convert", in, ours_out}, runs);
     std::filesystem::remove(ours_out);
     std::vector<std::pair<std::string, Summary>> theirs;
+    std::optional<Summary> stored;
     if (heif_file) {
+        const std::string jpeg_out = dir + "/imagekit_bench_kit.jpg";
+        stored = repeat({self, "store", in, jpeg_out, ours_out}, runs);
+        std::filesystem::remove(jpeg_out);
+        std::filesystem::remove(ours_out);
         const std::string out = dir + "/imagekit_bench_heif.jpg";
         theirs.emplace_back("libheif heif-convert (to a full-size JPEG)",
                             repeat({"/usr/bin/heif-convert", in, out}, runs));
@@ -220,7 +300,7 @@ int table(const char* in, int runs) {
                         repeat({"/usr/bin/vipsthumbnail", in, "-s", "160x160", "-o", vips_out + "[palette,bitdepth=8]"},
                                runs));
     std::filesystem::remove(vips_out);
-    if (!heif_file) {
+    if (!heif_file && std::filesystem::exists(kImageMagick)) {
         const std::string im_out = dir + "/imagekit_bench_im.bmp";
         theirs.emplace_back("ImageMagick convert with a size hint",
                             repeat({kImageMagick, "-define", "jpeg:size=320x320", in, "-resize", "160x160", "-dither",
@@ -232,16 +312,36 @@ int table(const char* in, int runs) {
     // count that memory as its own (a forked child starts with its parent's pages).
     double megapixels = 0;
     {
-        const auto picture = imagekit::load(in);
+        imagekit::Size size{};
+        const auto picture = imagekit::load(in, for_the_bitmap(size));
         if (!picture) {
             std::fprintf(stderr, "%s: %s\n", in, picture.error().message.c_str());
             return 1;
         }
-        megapixels = picture->width() * static_cast<double>(picture->height()) / 1e6;
+        megapixels = size.width * static_cast<double>(size.height) / 1e6;
     }
-    const std::string what = std::to_string(static_cast<int>(std::lround(megapixels))) + "-megapixel " +
-                             (heif_file ? "HEIC" : "JPEG") + " to the handheld bitmap";
-    for (const auto& [tool, summary] : theirs) row(what, ours, tool, summary);
+    const std::string photo = std::to_string(static_cast<int>(std::lround(megapixels))) + "-megapixel " +
+                              (heif_file ? "HEIC" : "JPEG");
+    for (const auto& [tool, summary] : theirs) {
+        if (stored && tool.starts_with("libheif")) row(photo + " stored (bitmap and full-size JPEG)", *stored, tool, summary);
+        row(photo + " to the handheld bitmap", ours, tool, summary);
+    }
+    return 0;
+}
+
+// Storing a photo RUNS times, each in its own process: median time and peak memory.
+int stores(const char* in, int runs) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string jpeg_out = dir + "/imagekit_bench_store.jpg", bmp_out = dir + "/imagekit_bench_store.bmp";
+    const Summary s = repeat({self, "store", in, jpeg_out, bmp_out}, runs);
+    std::error_code ec;
+    const auto in_size = std::filesystem::file_size(in, ec), out_size = std::filesystem::file_size(jpeg_out, ec);
+    std::printf("store %s (%.1f MiB file; kept JPEG %.1f MiB), %d runs: median %.0f ms, peak memory %.1f MiB\n", in,
+                static_cast<double>(in_size) / 1048576.0, static_cast<double>(out_size) / 1048576.0, runs, s.median_ms,
+                s.peak_mib);
+    std::filesystem::remove(jpeg_out);
+    std::filesystem::remove(bmp_out);
     return 0;
 }
 
@@ -250,24 +350,27 @@ int table(const char* in, int runs) {
 int heif(const char* in, int runs) {
     auto file = imagekit::read_file(in);
     if (!file) return 1;
-    std::vector<double> here_ms, child_ms;
+    // The whole picture decoded, and the photo made ready to store (block average and JPEG made
+    // where it is decoded), each in this process and through the child process.
+    std::vector<double> ms[4];
     for (int i = 0; i < runs; ++i) {
-        imagekit::DecodeOptions here;
-        here.time_limit_ms = 0;
-        Clock::time_point t = Clock::now();
-        auto a = imagekit::decode(*file, imagekit::Format::Heif, here);
-        here_ms.push_back(milliseconds_since(t));
-        t = Clock::now();
-        auto b = imagekit::decode(*file, imagekit::Format::Heif);
-        child_ms.push_back(milliseconds_since(t));
-        if (!a || !b) {
-            std::fprintf(stderr, "%s\n", (!a ? a.error() : b.error()).message.c_str());
-            return 1;
+        for (int k = 0; k < 4; ++k) {
+            imagekit::DecodeOptions options;
+            if (k % 2 == 0) options.time_limit_ms = 0;
+            const Clock::time_point t = Clock::now();
+            const bool ok = k < 2 ? static_cast<bool>(imagekit::decode(*file, imagekit::Format::Heif, options))
+                                  : static_cast<bool>(imagekit::prepare_photo(*file, imagekit::Format::Heif, options));
+            ms[k].push_back(milliseconds_since(t));
+            if (!ok) {
+                std::fprintf(stderr, "%s: cannot decode\n", in);
+                return 1;
+            }
         }
     }
     const auto size = imagekit::decode(*file, imagekit::Format::Heif);
-    std::printf("HEIF %d x %d, %d runs, median decode: in this process %.1f ms, in a child process %.1f ms\n",
-                size->width(), size->height(), runs, median(here_ms), median(child_ms));
+    std::printf("HEIF %d x %d, %d runs, medians: whole picture in this process %.1f ms, through the child %.1f ms; "
+                "made ready to store in this process %.1f ms, through the child %.1f ms\n",
+                size->width(), size->height(), runs, median(ms[0]), median(ms[1]), median(ms[2]), median(ms[3]));
     return 0;
 }
 
@@ -277,13 +380,17 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc == 3) return generate(argv[2]);
     if (mode == "generate" && argc == 5) return generate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "generate" && argc == 6)
+        return generate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "convert" && argc == 4) return convert(argv[2], argv[3]);
+    if (mode == "store" && argc == 5) return store(argv[2], argv[3], argv[4]);
+    if (mode == "stores" && (argc == 3 || argc == 4)) return stores(argv[2], argc == 4 ? std::atoi(argv[3]) : 3);
     if (mode == "heif" && (argc == 3 || argc == 4)) return heif(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     if (mode == "table" && (argc == 3 || argc == 4)) return table(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     if (mode == "compare" && (argc == 3 || argc == 4)) return compare(argv[2], argc == 4 ? std::atoi(argv[3]) : 7);
     std::fprintf(stderr,
-                 "usage: %s generate FILE.jpg [W H] | convert FILE.jpg OUT.bmp | compare FILE.jpg [RUNS] | "
-                 "heif FILE.heic [RUNS] | table FILE [RUNS]\n",
+                 "usage: %s generate FILE.jpg [W H [ORIENTATION]] | convert FILE OUT.bmp | store FILE OUT.jpg OUT.bmp | "
+                 "stores FILE [RUNS] | compare FILE.jpg [RUNS] | heif FILE.heic [RUNS] | table FILE [RUNS]\n",
                  argv[0]);
     return 2;
 }

@@ -4,7 +4,9 @@
 // program, a bare GTK window and a bare WebKitGTK program showing the same
 // start page are started in turn, RUNS times each after one start each that
 // is not counted, and each is ended once it has reported. Prints the medians
-// as table rows, each beside its reference.
+// as table rows, each beside its reference, and on standard error the
+// median moment of each step of the program's start (the profile its
+// "vexlo-startup-step:" lines give), to see where its start goes.
 //
 //   startup_probe RUNS VEXLO BARE_GTK BARE_WEBKIT
 //
@@ -45,6 +47,7 @@ double Median(std::vector<double> v) {
 struct Start {
     std::optional<double> mappedMs;
     std::optional<double> shownMs;
+    std::vector<std::pair<std::string, double>> stepsMs;  // in the order they came
 };
 
 // Starts `program` in a process group of its own, reads its standard error
@@ -76,6 +79,10 @@ Start TimeOneStart(const std::string& program, bool wantPage) {
             const std::string line = pending.substr(0, eol);
             char what[32] = {};
             long long at = 0;
+            if (std::sscanf(line.c_str(), "vexlo-startup-step: %31s %lld", what, &at) == 2) {
+                start.stepsMs.emplace_back(what, static_cast<double>(at - t0) / 1000.0);
+                continue;
+            }
             if (std::sscanf(line.c_str(), "vexlo-startup: %31s %lld", what, &at) != 2) continue;
             const double ms = static_cast<double>(at - t0) / 1000.0;
             if (!std::strcmp(what, "window-mapped") && !start.mappedMs) start.mappedMs = ms;
@@ -95,9 +102,21 @@ Start TimeOneStart(const std::string& program, bool wantPage) {
 
 struct Series {
     std::vector<double> mapped, shown;
+    std::vector<std::pair<std::string, std::vector<double>>> steps;
     void Add(const Start& s) {
         if (s.mappedMs) mapped.push_back(*s.mappedMs);
         if (s.shownMs) shown.push_back(*s.shownMs);
+        for (const auto& [name, ms] : s.stepsMs) {
+            auto it = std::find_if(steps.begin(), steps.end(), [&](const auto& step) { return step.first == name; });
+            if (it == steps.end()) it = steps.insert(steps.end(), {name, {}});
+            it->second.push_back(ms);
+        }
+    }
+    void PrintSteps(const char* program) const {
+        if (steps.empty()) return;
+        std::fprintf(stderr, "%s, median moment each step of its start ended:", program);
+        for (const auto& [name, ms] : steps) std::fprintf(stderr, " %s %.0f ms,", name.c_str(), Median(ms));
+        std::fprintf(stderr, " first window mapped %.0f ms, start page shown %.0f ms\n", Median(mapped), Median(shown));
     }
 };
 
@@ -137,6 +156,7 @@ int main(int argc, char** argv) {
         webkit.Add(TimeOneStart(bareWebKit, true));
     }
     fs::remove_all(root);
+    ours.PrintSteps("Vexlo");
     if (ours.shown.empty() || gtk.mapped.empty() || webkit.shown.empty()) return 1;
     Row("start to the first window mapped", Median(ours.mapped), "a bare GTK window", Median(gtk.mapped));
     Row("start to the start page shown", Median(ours.shown), "a bare WebKitGTK program showing it",

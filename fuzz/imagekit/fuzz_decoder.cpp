@@ -4,6 +4,7 @@
 // as BMP and read back, which must give the same pixels.
 #include "codecs.h"
 #include "handheld_bitmap.h"
+#include "photo.h"
 #include "transform.h"
 
 #include <cstdint>
@@ -15,6 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.max_pixels = std::int64_t{1} << 20;  // keeps every run quick; the checks are the same
     options.time_limit_ms = 0;  // the libraries themselves, in this process: slow inputs show as timeouts
     auto image = imagekit::decode({data, size}, imagekit::Format::FUZZ_FORMAT, options);
+    if (imagekit::Format::FUZZ_FORMAT == imagekit::Format::Jpeg) {
+        // The JPEG as a store keeps it: when both succeed, it is the same upright picture.
+        auto kept = imagekit::keep_jpeg({data, data + size}, options);
+        if (kept && image) {
+            auto again = imagekit::decode(kept->bytes, imagekit::Format::Jpeg, options);
+            if (!again || again->width() != image->width() || again->height() != image->height()) std::abort();
+        }
+    }
     if (!image) return 0;
 
     imagekit::Result<imagekit::Image> small = *image;

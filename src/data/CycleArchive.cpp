@@ -12,6 +12,7 @@
 #include <set>
 
 #include "DataSource.h"
+#include "PhotoFiles.h"
 #include "DbSession.h"
 #include "FolderMove.h"
 #include "Value.h"
@@ -217,6 +218,9 @@ bool ReduceToUser(const std::string& dsn, int userId, std::string& error) {
             done = done && archive.Execute("DELETE * FROM MeasExtDB WHERE MeasurementID = " + Num(*id));
             done = done && archive.Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + Num(*id));
         }
+        // The archive keeps its photos in its own folder (written from the
+        // photo store), never in the database file.
+        done = done && archive.Execute("DROP TABLE IF EXISTS PhotoFileDB");
         return done && archive.Execute("DELETE * FROM MeasurementDB WHERE USERID <> " + u);
     });
     if (!ok) {
@@ -404,7 +408,7 @@ bool CreateArchive(DbSession& live, const fs::path& workingFolder, const std::st
         reduced = false;
     }
     if (!reduced) return fail();
-    if (!CopyPhotos(workingFolder / "images", partialPhotos, error)) return fail();
+    if (!ExportPhotosTo(live, workingFolder / "images", partialPhotos, error)) return fail();
 
     // Both are complete: they replace the archive of that name. The photo
     // folder first, as it can be put back when the database cannot follow.
@@ -489,9 +493,13 @@ bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetF
     // file, built from the integer id.
     std::vector<std::string> photos;
     std::set<std::string> stillNamed;
+    std::vector<std::string> doomed;
+    const auto files = OpenPhotoFiles(working, images);
+    if (!files) return false;
     const bool committed = working.InTransaction([&] {
         photos.clear();
         stillNamed.clear();
+        doomed.clear();
         bool ok = true;
         if (scope == ClearScope::WholeUser) {
             ok = working.Execute("DELETE * FROM UserDB WHERE ID = " + u);
@@ -524,18 +532,20 @@ bool ClearUserData(DbSession& working, int userId, ClearScope scope, bool resetF
         for (const Record& row : working.Query("select ID from MeasurementDB")) {
             if (const auto id = AsInt(row.At(0))) stillNamed.insert(Num(*id) + "0.jpg");
         }
+        for (const std::string& name : photos) {
+            if (stillNamed.count(name) != 0) continue;
+            doomed.push_back(name);
+            doomed.push_back("BeforeMod" + name);
+        }
+        // Photos kept in the database go with the rows.
+        ok = ok && files->RemoveWithRows(doomed);
         if (resetFlags)
             for (const std::string& statement : ResetFlagStatements()) ok = ok && working.Execute(statement);
         return ok;
     });
     if (!committed) return false;
     // Files cannot take part in the transaction: they go once the rows are gone.
-    for (const std::string& name : photos) {
-        if (stillNamed.count(name) != 0) continue;
-        std::error_code ec;
-        fs::remove(images / name, ec);
-        fs::remove(images / ("BeforeMod" + name), ec);
-    }
+    files->RemoveAfterCommit(doomed);
     return true;
 }
 

@@ -11,8 +11,11 @@ namespace vexlo {
 
 namespace {
 
+// FROM or TO of --copy-data names a server (a connection string holds '=').
+bool IsServer(const std::string& side) { return side.find('=') != std::string::npos; }
+
 // How a side is named in messages: the file's path, or "the server".
-std::string Describe(const std::string& side) { return IsConnectionString(side) ? "the server" : side; }
+std::string Describe(const std::string& side) { return IsServer(side) ? "the server" : side; }
 
 void PrintChecks(const std::vector<TableCheck>& tables, std::ostream& out) {
     std::int64_t rows = 0;
@@ -24,8 +27,6 @@ void PrintChecks(const std::vector<TableCheck>& tables, std::ostream& out) {
 }
 
 }  // namespace
-
-bool IsConnectionString(const std::string& fromOrTo) { return fromOrTo.find('=') != std::string::npos; }
 
 int RunCreateServerSchema(const std::string& connection, std::ostream& out, std::ostream& err) {
     DbSession server(connection);
@@ -52,14 +53,14 @@ int RunCopyData(const std::string& from, const std::string& to, bool replace, st
         err << "vexlo: nothing was copied from " << Describe(from) << " to " << Describe(to) << ": " << why << "\n";
         return 1;
     };
-    if (!IsConnectionString(from) && !fs::is_regular_file(from, ec)) return fail("there is no database file " + from);
-    if (!IsConnectionString(from) && !IsConnectionString(to) && fs::exists(to, ec) && fs::equivalent(from, to, ec))
+    if (!IsServer(from) && !fs::is_regular_file(from, ec)) return fail("there is no database file " + from);
+    if (!IsServer(from) && !IsServer(to) && fs::exists(to, ec) && fs::equivalent(from, to, ec))
         return fail("the source and the target are one file");
-    DbSession source(IsConnectionString(from) ? from : SqliteConnectionString(from));
+    DbSession source(IsServer(from) ? from : SqliteConnectionString(from));
     if (!source.IsConnected()) return fail("cannot open the source: " + source.LastError());
 
     std::string error;
-    if (!IsConnectionString(to) && !fs::exists(to, ec)) {
+    if (!IsServer(to) && !fs::exists(to, ec)) {
         // A new file: built from the delivered schema, then filled.
         if (!CopyToNewSqliteFile(source, to, &error)) return fail(error);
         const auto stored = [&] {
@@ -70,7 +71,7 @@ int RunCopyData(const std::string& from, const std::string& to, bool replace, st
         PrintChecks(*stored, out);
         return 0;
     }
-    DbSession target(IsConnectionString(to) ? to : SqliteConnectionString(to));
+    DbSession target(IsServer(to) ? to : SqliteConnectionString(to));
     if (!target.IsConnected()) return fail("cannot open the target: " + target.LastError());
     const CopyResult result = CopyDatabase(source, target, replace, &error);
     if (!result.ok) {

@@ -3,15 +3,12 @@
 // `vexlo --copy-data FROM TO [--replace]`. Each prints what it did on `out`,
 // why it failed on `err`, and gives the process's exit status (0 only when
 // the work is done and verified). Connection strings are never printed: they
-// may hold a password.
+// may hold a password. FROM and TO of --copy-data are each an ODBC
+// connection string when they hold '=', else the path of a SQLite file.
 #include <ostream>
 #include <string>
 
 namespace vexlo {
-
-// FROM or TO of --copy-data as a connection: a string holding '=' is an
-// ODBC connection string, anything else the path of a SQLite database file.
-bool IsConnectionString(const std::string& fromOrTo);
 
 int RunCreateServerSchema(const std::string& connection, std::ostream& out, std::ostream& err);
 int RunCopyData(const std::string& from, const std::string& to, bool replace, std::ostream& out, std::ostream& err);

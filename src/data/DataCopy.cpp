@@ -153,6 +153,31 @@ std::string Mismatch(const TableCheck& source, const TableCheck& target) {
            source.checksum + " and " + target.checksum + ")";
 }
 
+// SQLite keeps a value of another kind than its column's as it came (text
+// in an INTEGER column, a byte string in a TEXT one); read as the column's
+// kind it would change on the way. Such a table is not copied.
+bool HoldsOnlyItsColumnsKinds(DbSession& sqlite, const TableDef& table, std::string* error) {
+    std::string condition;
+    for (const ColumnDef& column : table.columns) {
+        const char* kinds = column.kind == ColumnKind::Integer ? "'integer'"
+                            : column.kind == ColumnKind::Real  ? "'real', 'integer'"
+                            : column.kind == ColumnKind::Text  ? "'text'"
+                                                               : "'blob'";
+        condition += (condition.empty() ? "" : " OR ") + std::string("typeof(") + column.name + ") NOT IN ('null', " +
+                     kinds + ")";
+    }
+    std::string why;
+    const auto foreign = native::QueryInt(sqlite, "SELECT count(*) FROM " + table.name + " WHERE " + condition, {}, &why);
+    if (!foreign) {
+        *error = "cannot read table " + table.name + ": " + why;
+        return false;
+    }
+    if (*foreign == 0) return true;
+    *error = "table " + table.name + " holds " + std::to_string(*foreign) +
+             (*foreign == 1 ? " row" : " rows") + " with a value its column's type cannot carry";
+    return false;
+}
+
 // Copies one table into the (emptied) target table; the source's figures go to `check`.
 bool CopyTable(DbSession& from, bool fromServer, DbSession& to, const TableDef& table, TableCheck* check,
                std::string* error) {
@@ -165,6 +190,7 @@ bool CopyTable(DbSession& from, bool fromServer, DbSession& to, const TableDef& 
         *error = "cannot write table " + table.name + ": " + insert.LastError();
         return false;
     }
+    if (!fromServer && !HoldsOnlyItsColumnsKinds(from, table, error)) return false;
     TableReader reader(from, table, fromServer);
     RowHasher hasher;
     std::vector<Value> row;

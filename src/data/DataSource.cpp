@@ -101,13 +101,15 @@ std::string& ServerForThisRun() {
 std::optional<std::string> ServerConnectionString() {
     if (!ServerForThisRun().empty()) return ServerForThisRun();
     const auto value = platform::Registry::Current().ReadString(platform::kZeltInfoKey, kDataSourceSetting);
-    if (!value || value->empty()) return std::nullopt;
+    if (!value || value->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
     return value;
 }
 
 bool IsServerMode() { return ServerConnectionString().has_value(); }
 
 void SetServerForThisRun(std::string connectionString) { ServerForThisRun() = std::move(connectionString); }
+
+bool IsConnectionString(std::string_view dataSource) { return dataSource.find('=') != std::string_view::npos; }
 
 
 std::string DatabasePassword() {

@@ -35,12 +35,15 @@ std::filesystem::path DataSourceFile(const std::string& dsn);
 // either the program uses the working folder's database as it always has.
 inline constexpr const char* kDataSourceSetting = "DataSource";
 // The server the program uses, if any: the one given for this run, else the
-// setting (an empty one is no choice).
+// setting (an empty or blank one is no choice).
 std::optional<std::string> ServerConnectionString();
 bool IsServerMode();
 // Chooses a server for this run only (the command-line option); an empty
 // string goes back to the setting.
 void SetServerForThisRun(std::string connectionString);
+// Whether a data source is given as a connection string ("KEY=value;...")
+// rather than by a registered name.
+bool IsConnectionString(std::string_view dataSource);
 
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();

@@ -62,6 +62,7 @@ std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path&
 }
 
 std::string DatabaseUnusableMessage(const fs::path& databaseFile, const std::string& reason) {
+    if (IsServerMode()) return ServerUnusableMessage(reason);
     return "Vexlo cannot use its database\n" + databaseFile.string() + "\n(" + reason +
            ").\nThe file was left as it is. Vexlo will close; restore the file from a copy, or move it away so "
            "that Vexlo starts with a new one.";

@@ -17,7 +17,8 @@ namespace vexlo {
 // server's row identity gets it.
 std::optional<std::string> CheckDatabase(const std::string& dsn, const std::filesystem::path& databaseFile);
 
-// The message shown when the working database cannot be used.
+// The message shown when the working database cannot be used (in server
+// mode: the server, ServerUnusableMessage).
 std::string DatabaseUnusableMessage(const std::filesystem::path& databaseFile, const std::string& reason);
 // The same for the database server of server mode.
 std::string ServerUnusableMessage(const std::string& reason);

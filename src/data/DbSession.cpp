@@ -1,6 +1,10 @@
 #include "DbSession.h"
 
-#include "DataCommands.h"
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+
 #include "DataSource.h"
 #include "ProcessState.h"
 #include "SqlDialect.h"
@@ -17,14 +21,53 @@ std::uint8_t JumpDay = 1;
 
 DbSession::DbSession(std::string dsn) : fixedDsn_(std::move(dsn)) { Connect(); }
 
-DbSession::~DbSession() = default;
+DbSession::~DbSession() { ForgetServerSession(); }
+
+namespace {
+std::mutex g_ownSessionsLock;
+std::multiset<int> g_ownSessions;
+// Sessions of this process that ended lately: the server tells of their last
+// saves after they have gone (a session of one save, the start-up check's).
+std::map<int, std::chrono::steady_clock::time_point> g_endedSessions;
+constexpr auto kEndedSessionsKept = std::chrono::seconds(30);
+}  // namespace
+
+bool DbSession::IsOwnServerSession(int backendPid) {
+    const std::lock_guard lock(g_ownSessionsLock);
+    if (g_ownSessions.count(backendPid) != 0) return true;
+    const auto ended = g_endedSessions.find(backendPid);
+    return ended != g_endedSessions.end() && std::chrono::steady_clock::now() - ended->second < kEndedSessionsKept;
+}
+
+void DbSession::NoteServerSession() {
+    ForgetServerSession();
+    if (!IsConnected() || engine_->Kind() != EngineKind::Postgres) return;
+    const auto pid = QueryValue("select pg_backend_pid()");
+    serverSession_ = pid ? static_cast<int>(AsInt(*pid).value_or(0)) : 0;
+    if (serverSession_ == 0) return;
+    const std::lock_guard lock(g_ownSessionsLock);
+    g_ownSessions.insert(serverSession_);
+}
+
+void DbSession::ForgetServerSession() {
+    if (serverSession_ == 0) return;
+    const std::lock_guard lock(g_ownSessionsLock);
+    if (auto it = g_ownSessions.find(serverSession_); it != g_ownSessions.end()) g_ownSessions.erase(it);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = g_endedSessions.begin(); it != g_endedSessions.end();)
+        it = now - it->second >= kEndedSessionsKept ? g_endedSessions.erase(it) : std::next(it);
+    g_endedSessions[serverSession_] = now;
+    serverSession_ = 0;
+}
 
 void DbSession::Connect() {
+    ForgetServerSession();
     connectedDsn_ = fixedDsn_.empty() ? DataSourceName : fixedDsn_;
     // The main data source is the server when one was chosen.
     if (connectedDsn_ == kMainDataSource)
         if (auto server = ServerConnectionString()) connectedDsn_ = *server;
     if (!ConnectTo()) lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
+    NoteServerSession();
 }
 
 bool DbSession::ConnectTo() {
@@ -50,33 +93,47 @@ void DbSession::Reconnect() {
 bool DbSession::IsConnected() const { return conn_ && conn_->IsConnected(); }
 
 bool DbSession::Execute(std::string_view sql, const std::vector<Value>& params) {
-    return ExecuteNative(engine_->ToEngineSql(sql, ProgramClock::Today()), params);
+    return ExecuteCounted(sql, params).has_value();
+}
+
+std::optional<std::int64_t> DbSession::ExecuteCounted(std::string_view sql, const std::vector<Value>& params) {
+    return RunWrite(engine_->ToEngineSql(sql, ProgramClock::Today()), params);
 }
 
 bool DbSession::ExecuteNative(const std::string& sql, const std::vector<Value>& params) {
+    return RunWrite(sql, params).has_value();
+}
+
+std::optional<std::int64_t> DbSession::RunWrite(const std::string& engineSql, const std::vector<Value>& params) {
     lastError_.clear();  // the error of this write, not of an older one
-    rowsChanged_ = 0;
     odbc::Statement stmt(*conn_);
-    const SQLRETURN rc = stmt.Run(sql, params);
+    const SQLRETURN rc = stmt.Run(engineSql, params);
     // A statement that touched no rows (SQL_NO_DATA) still succeeded.
     const bool ok = rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
     if (!ok) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
         transactionFailed_ = true;
-    } else {
-        rowsChanged_ = stmt.RowCount();
+        stmt.CloseCursor();
+        return std::nullopt;
     }
+    const std::int64_t changed = rc == SQL_NO_DATA ? 0 : stmt.RowCount();
     stmt.CloseCursor();
-    return ok;
+    return changed;
 }
 
 std::vector<Record> DbSession::Query(std::string_view sql, const std::vector<Value>& params) {
+    auto rows = QueryRows(sql, params);
+    return rows ? std::move(*rows) : std::vector<Record>{};
+}
+
+std::optional<std::vector<Record>> DbSession::QueryRows(std::string_view sql, const std::vector<Value>& params) {
     return RunQuery(engine_->ToEngineSql(sql, ProgramClock::Today()), params, false);
 }
 
 std::vector<Record> DbSession::QueryNative(const std::string& sql, const std::vector<Value>& params) {
     lastError_.clear();
-    return RunQuery(sql, params, true);
+    auto rows = RunQuery(sql, params, true);
+    return rows ? std::move(*rows) : std::vector<Record>{};
 }
 
 namespace {
@@ -90,22 +147,29 @@ std::vector<std::pair<Column, SQLUSMALLINT>> VisibleColumns(const odbc::Statemen
 }
 }  // namespace
 
-std::vector<Record> DbSession::RunQuery(const std::string& engineSql, const std::vector<Value>& params,
-                                        bool marksFailure) {
+std::optional<std::vector<Record>> DbSession::RunQuery(const std::string& engineSql, const std::vector<Value>& params,
+                                                       bool marksFailure) {
     std::vector<Record> rows;
     odbc::Statement stmt(*conn_);
     if (!odbc::Succeeded(stmt.Run(engineSql, params))) {
         lastError_ = stmt.Valid() ? stmt.LastError() : "no connection";
         if (marksFailure) transactionFailed_ = true;
-        return rows;
+        return std::nullopt;
     }
     const auto visible = VisibleColumns(stmt, *engine_);
     std::vector<Column> columns;
     for (const auto& [column, _] : visible) columns.push_back(column);
-    while (odbc::Succeeded(stmt.Fetch())) {
+    SQLRETURN rc;
+    while (odbc::Succeeded(rc = stmt.Fetch())) {
         Record row(columns);
         for (size_t i = 0; i < visible.size(); ++i) row.SetAt(i, stmt.GetValue(visible[i].second, columns[i].kind));
         rows.push_back(std::move(row));
+    }
+    // A fetch that failed part-way is no shorter answer: it is a failure.
+    if (rc != SQL_NO_DATA) {
+        lastError_ = stmt.LastError();
+        if (marksFailure) transactionFailed_ = true;
+        return std::nullopt;
     }
     stmt.CloseCursor();
     return rows;
@@ -171,12 +235,14 @@ bool DbSession::InTransaction(const std::function<bool()>& work) {
 }
 
 void DbSession::ConnectAgain() {
+    ForgetServerSession();
     const std::string failure = lastError_;
     if (conn_) conn_->Disconnect();
     if (!ConnectTo())
         lastError_ = odbc::Diagnostics(SQL_HANDLE_DBC, conn_->Handle());
     else
         lastError_ = failure;
+    NoteServerSession();
 }
 
 std::string DbSession::FailureReason() const { return engine_->FailureReason(lastError_); }

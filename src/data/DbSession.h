@@ -38,8 +38,13 @@ public:
     // Runs one of the program's statements (translated to the engine's dialect);
     // `params` fill its '?' markers. True unless preparing or executing failed.
     bool Execute(std::string_view sql, const std::vector<Value>& params = {});
+    // The same for a write whose reach matters: the number of rows it
+    // changed, nullopt when it failed.
+    std::optional<std::int64_t> ExecuteCounted(std::string_view sql, const std::vector<Value>& params = {});
     // Every row of a query; an empty list when it fails.
     std::vector<Record> Query(std::string_view sql, const std::vector<Value>& params = {});
+    // The same, telling a failure (nullopt) from a query that found nothing.
+    std::optional<std::vector<Record>> QueryRows(std::string_view sql, const std::vector<Value>& params = {});
     // The first column of the first row, if any.
     std::optional<Value> QueryValue(std::string_view sql, const std::vector<Value>& params = {});
     // Number of rows a count query reports; nullopt when it fails.
@@ -49,8 +54,6 @@ public:
     // Runs an INSERT and gives the identity of the row it added (the one
     // "Select rowid ..." reads); nullopt when it failed.
     std::optional<std::int64_t> InsertRow(std::string_view sql, const std::vector<Value>& params = {});
-    // How many rows the last successful Execute changed (0 after a failed one).
-    [[nodiscard]] std::int64_t RowsChanged() const { return rowsChanged_; }
 
     // Statements already in the engine's own language, for the engines
     // themselves and checks of the database: not translated. A failure
@@ -69,6 +72,12 @@ public:
     bool UserExists(std::uint8_t userId);
     std::uint8_t SmallestUserId();
 
+    // Whether a server session (its backend process id) is one of this
+    // process's own connections: the change feed leaves their saves out.
+    static bool IsOwnServerSession(int backendPid);
+    // This connection's server session; 0 when the engine has none (SQLite).
+    [[nodiscard]] int ServerSession() const { return serverSession_; }
+
     // The last error message of a failed statement (for tests and tools).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     // Why the last failed statement or commit failed, in words a message can
@@ -81,7 +90,12 @@ private:
     void Connect();
     // Connects to connectedDsn_ and learns its engine.
     bool ConnectTo();
-    std::vector<Record> RunQuery(const std::string& engineSql, const std::vector<Value>& params, bool marksFailure);
+    std::optional<std::vector<Record>> RunQuery(const std::string& engineSql, const std::vector<Value>& params,
+                                                bool marksFailure);
+    std::optional<std::int64_t> RunWrite(const std::string& engineSql, const std::vector<Value>& params);
+    // Notes or forgets this connection's server session.
+    void NoteServerSession();
+    void ForgetServerSession();
     // Connects again to the data source of the last connection (not a new
     // data source name), keeping the last error.
     void ConnectAgain();
@@ -92,8 +106,8 @@ private:
     std::unique_ptr<odbc::Connection> conn_;
     std::string lastError_;
     bool transactionFailed_ = false;
-    std::int64_t rowsChanged_ = 0;
     const vexlo::Engine* engine_ = &SqliteEngine();
+    int serverSession_ = 0;
 };
 
 }  // namespace vexlo

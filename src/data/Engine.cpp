@@ -194,6 +194,9 @@ bool EnsureRowIdentity(DbSession& session, std::string* error) {
         for (const Record& row : missing) {
             // Table names come from the server's catalogue; quoted as names.
             std::string name = AsText(row.At(0));
+            // A table the program makes for itself beyond the delivered ones
+            // has keys of its own.
+            if (!IsDeliveredTable(name)) continue;
             std::string quoted = "\"";
             for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
             quoted += "\"";

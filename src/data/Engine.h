@@ -84,8 +84,8 @@ const Engine& PostgresEngine();
 // server is the embedded engine.
 const Engine& EngineForDbmsName(std::string_view dbmsName);
 
-// Gives every table of the server's current schema the hidden row identity
-// column it lacks (rows already there are numbered in their stored order).
+// Gives every delivered table of the server's current schema the hidden row
+// identity column it lacks (rows already there are numbered in their stored order).
 // Idempotent; nothing to do on SQLite. The server schema calls it after
 // creating the tables.
 bool EnsureRowIdentity(DbSession& session, std::string* error);

@@ -169,6 +169,12 @@ bool Statement::ParameterIsNumber(SQLUSMALLINT n) const {
     }
 }
 
+SQLLEN Statement::RowCount() const {
+    SQLLEN n = -1;
+    if (!Valid() || !Succeeded(SQLRowCount(stmt_, &n))) return -1;
+    return n;
+}
+
 SQLRETURN Statement::Execute() { return Valid() ? SQLExecute(stmt_) : SQL_INVALID_HANDLE; }
 
 SQLRETURN Statement::Run(const std::string& sql, const std::vector<Value>& params) {
@@ -186,12 +192,6 @@ SQLRETURN Statement::FetchAbsolute(SQLLEN row) {
 
 void Statement::CloseCursor() {
     if (Valid()) SQLFreeStmt(stmt_, SQL_CLOSE);
-}
-
-std::int64_t Statement::RowCount() const {
-    SQLLEN n = 0;
-    if (!Valid() || !Succeeded(SQLRowCount(stmt_, &n)) || n < 0) return 0;
-    return n;
 }
 
 int Statement::ColumnCount() const {

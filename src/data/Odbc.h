@@ -84,8 +84,8 @@ public:
     SQLRETURN Fetch();
     SQLRETURN FetchAbsolute(SQLLEN row);
     void CloseCursor();
-    // The rows the last executed statement changed (0 when the driver cannot tell).
-    [[nodiscard]] std::int64_t RowCount() const;
+    // Rows the last executed write changed; -1 when the driver cannot tell.
+    [[nodiscard]] SQLLEN RowCount() const;
 
     [[nodiscard]] int ColumnCount() const;
     [[nodiscard]] std::vector<Column> DescribeColumns() const;

@@ -17,6 +17,7 @@ namespace vexlo {
 namespace {
 bool g_processPrepared = false;
 bool g_firstConstructionDone = false;
+bool g_managerStarted = false;
 
 std::string PrepareFirstConstruction() {
     CQuenbyDB::PrepareProcess();
@@ -49,7 +50,10 @@ CQuenbyDB::CQuenbyDB(std::string_view table, std::string_view defaultSuffix)
     }
     userOptionCount_ = 0;
     Open(table_, suffix_);
-    handheld::StartHotSyncManager(WorkingFolder() / "res");
+    // One synchronisation manager per program: the first construction that
+    // finds it installed starts it. (A start per construction only met the
+    // running manager again, at a process start and a library load each.)
+    if (!g_managerStarted) g_managerStarted = handheld::StartHotSyncManager(WorkingFolder() / "res");
 }
 
 CQuenbyDB::~CQuenbyDB() = default;
@@ -63,6 +67,7 @@ std::filesystem::path CQuenbyDB::WorkingFolder() {
 void CQuenbyDB::ResetProcessStateForTests() {
     g_processPrepared = false;
     g_firstConstructionDone = false;
+    g_managerStarted = false;
     DataSourceName = kMainDataSource;
     BackupMode = false;
     CurrentUserID = 0;
@@ -96,9 +101,15 @@ void CQuenbyDB::OpenKeyset(std::string_view table, std::string_view selectSuffix
     // returns, in its order; rows are read by identity when fetched, so a
     // fetch sees changes made since the open, and rows added through the
     // cursor join its end.
+    if (cursorTable_ != table || !versioning_.Known()) {
+        auto& known = versioningOfTable_[std::string(table)];
+        if (!known.Known()) known = RowVersioning::ForTable(session_, table);
+        versioning_ = known;
+    }
     cursorTable_ = table;
     keys_.clear();
     readKeys_.clear();
+    readVersions_.clear();
     for (const Record& row : session_.Query("Select rowid from " + cursorTable_ + std::string(selectSuffix)))
         if (auto key = AsInt(row.At(0))) keys_.push_back(*key);
 }
@@ -110,12 +121,26 @@ void CQuenbyDB::CommitNewRecord() {
     position_ = count_;
 }
 
-std::optional<Record> CQuenbyDB::FetchRow(int position) {
+std::optional<Record> CQuenbyDB::FetchRow(int position) { return ReadRow(position, true); }
+
+std::optional<Record> CQuenbyDB::PeekRow(int position) { return ReadRow(position, false); }
+
+std::optional<Record> CQuenbyDB::ReadRow(int position, bool remember) {
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
-    auto rows = session_.Query("Select * from " + cursorTable_ + " where rowid = ?", {keys_[position - 1]});
+    const std::int64_t rowId = keys_[position - 1];
+    // Only a row shown needs its version (it doubles the cost of the read).
+    const bool versioned = remember && versioning_.Known();
+    const std::string columns = versioned ? "*, " + versioning_.SelectExpression() : "*";
+    auto rows = session_.Query("Select " + columns + " from " + cursorTable_ + " where rowid = ?", {rowId});
     if (rows.empty()) return std::nullopt;
-    readKeys_[keys_[position - 1]] = RecordKey(rows.front());
-    return std::move(rows.front());
+    Record& row = rows.front();
+    auto version = versioned ? versioning_.Take(row) : std::nullopt;
+    if (remember) {
+        readKeys_[rowId] = RecordKey(row);
+        if (version) readVersions_[rowId] = std::move(*version);
+        else readVersions_.erase(rowId);
+    }
+    return std::move(row);
 }
 
 CQuenbyDB::RowKey CQuenbyDB::RecordKey(const Record& row) {
@@ -171,6 +196,7 @@ bool CQuenbyDB::AddRow(const Record& row) {
 }
 
 bool CQuenbyDB::UpdateRow(int position, const Record& row) {
+    rowChangedSinceShown_ = false;
     if (position < 1 || static_cast<size_t>(position) > keys_.size()) return false;
     const auto cols = SetColumns(row);
     if (cols.empty()) return true;
@@ -191,21 +217,59 @@ bool CQuenbyDB::UpdateRow(int position, const Record& row) {
             params.push_back(value);
         }
     }
-    if (!session_.Execute("UPDATE " + cursorTable_ + " SET " + assignments + condition, params)) return false;
-    if (session_.RowsChanged() != 1) return false;
+    // And only while it is as the page was shown it.
+    const auto version = readVersions_.find(rowId);
+    if (version != readVersions_.end()) {
+        SqlCondition unchanged = versioning_.Unchanged(version->second);
+        condition += unchanged.sql;
+        for (Value& v : unchanged.params) params.push_back(std::move(v));
+    }
+    const auto changed = session_.ExecuteCounted("UPDATE " + cursorTable_ + " SET " + assignments + condition, params);
+    if (!changed) return false;
+    if (*changed != 1) {
+        rowChangedSinceShown_ = true;
+        return false;
+    }
     // A key column written here is the key the row carries from now on.
     if (auto known = readKeys_.find(rowId); known != readKeys_.end())
         for (auto& [column, value] : known->second)
             if (auto i = row.IndexOf(column); i && row.IsSet(*i)) value = row.At(*i);
+    // The row as written is the one the page shows now: the next save
+    // compares against it.
+    if (version != readVersions_.end()) ReadRow(position, true);
     return true;
+}
+
+std::optional<CQuenbyDB::RowSeen> CQuenbyDB::SeenAt(int position) const {
+    if (position < 1 || static_cast<size_t>(position) > keys_.size()) return std::nullopt;
+    const auto version = readVersions_.find(keys_[position - 1]);
+    if (version == readVersions_.end()) return std::nullopt;
+    return RowSeen{version->first, version->second};
+}
+
+void CQuenbyDB::SeenAgain(const RowSeen& seen) {
+    for (std::int64_t key : keys_)
+        if (key == seen.identity) readVersions_[key] = seen.version;
+}
+
+std::string CQuenbyDB::SaveFailureReason() const {
+    return rowChangedSinceShown_ ? kChangedSinceShown : session_.FailureReason();
+}
+
+std::string CQuenbyDB::SaveFailureText(std::string_view subject) const {
+    return std::string(subject) + " could not be saved: " + SaveFailureReason() + ".\n" +
+           (rowChangedSinceShown_ ? kEditsKept : "Nothing was saved.");
 }
 
 bool CQuenbyDB::InTransaction(const std::function<bool()>& work) {
     const auto keys = keys_;
+    const auto versions = readVersions_;
     const int count = count_, position = position_;
     const bool newRecord = newRecord_;
     if (session_.InTransaction(work)) return true;
     keys_ = keys;
+    // A row written inside is back as it was read.
+    readVersions_ = versions;
     count_ = count;
     position_ = position;
     newRecord_ = newRecord;

@@ -14,6 +14,7 @@
 
 #include "DbSession.h"
 #include "ProgrammeCalendar.h"
+#include "RowVersion.h"
 #include "Value.h"
 
 namespace vexlo {
@@ -43,6 +44,9 @@ public:
     // The row at a 1-based cursor position; nullopt past the end or when the
     // row was deleted since the cursor was opened.
     std::optional<Record> FetchRow(int position);
+    // The same for a save's own reads: the row as stored now, without making
+    // it the version the save compares against (that stays the one shown).
+    std::optional<Record> PeekRow(int position);
     // An empty row with the table's columns, to fill for AddRow.
     Record BlankRecord();
     // Inserts the columns set in `row`; the new row joins the end of the cursor
@@ -50,8 +54,27 @@ public:
     bool AddRow(const Record& row);
     // Writes the columns set in `row` into the row at a cursor position; false
     // (and nothing written) when that row no longer carries the key it was
-    // read with (its ID and user, or its day, category and user).
+    // read with (its ID and user, or its day, category and user), or when any
+    // of its columns changed since FetchRow last read it (another connection
+    // saved it meanwhile: RowChangedSinceShown() then tells so).
     bool UpdateRow(int position, const Record& row);
+    // A row as FetchRow last read it, to be compared again by a save after
+    // the cursor was opened anew on the same rows.
+    struct RowSeen {
+        std::int64_t identity = 0;
+        RowVersion version;
+    };
+    [[nodiscard]] std::optional<RowSeen> SeenAt(int position) const;
+    // Makes a row seen before the cursor was opened again the version its
+    // next UpdateRow compares against (when the row is in the cursor).
+    void SeenAgain(const RowSeen& seen);
+    // The last UpdateRow was refused because the row changed since it was read.
+    [[nodiscard]] bool RowChangedSinceShown() const { return rowChangedSinceShown_; }
+    // Why the last save failed, in words for "... could not be saved: <reason>".
+    [[nodiscard]] std::string SaveFailureReason() const;
+    // The whole message: "<subject> could not be saved: <reason>." and what
+    // became of the edits (a refused save leaves them on the page).
+    [[nodiscard]] std::string SaveFailureText(std::string_view subject) const;
 
     // Runs `work` in one transaction of this controller's connection; when it
     // is rolled back the cursor is put back as it was, so a row added inside
@@ -155,6 +178,9 @@ protected:
     // the page (a read during a page load waits until the load has ended).
     void FillKnownUserSelector(PageDocument* doc, bool keepFullNames);
     std::uint8_t userOptionCount_ = 0;
+    // A row the controller keeps beside its cursor (written by itself) was
+    // found changed since it was shown: the save's message says so.
+    void NoteRowChangedSinceShown() { rowChangedSinceShown_ = true; }
 
 private:
     void OpenKeyset(std::string_view table, std::string_view selectSuffix);
@@ -172,6 +198,12 @@ private:
     using RowKey = std::vector<std::pair<std::string, Value>>;
     static RowKey RecordKey(const Record& row);
     std::map<std::int64_t, RowKey> readKeys_;
+    // Each row as FetchRow last read it (or UpdateRow wrote it), by row identity.
+    std::optional<Record> ReadRow(int position, bool remember);
+    RowVersioning versioning_;
+    std::map<std::string, RowVersioning> versioningOfTable_;  // learned once per table
+    std::map<std::int64_t, RowVersion> readVersions_;
+    bool rowChangedSinceShown_ = false;
 };
 
 }  // namespace vexlo

@@ -90,7 +90,7 @@ bool InsertRecord(CQuenbyDB& db, Record& row) {
 }
 
 bool UpdateRecord(CQuenbyDB& db, int position, Record& row) {
-    const auto stored = db.FetchRow(position);
+    const auto stored = db.PeekRow(position);
     if (!stored) return false;
     for (const char* fixed : {"ID", "HandheldUID"})
         if (auto i = row.IndexOf(fixed)) row.Unset(*i);

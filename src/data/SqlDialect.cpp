@@ -41,7 +41,9 @@ struct Masked {
 };
 
 // [name] becomes "name". The server's tables are made with unquoted names,
-// which it keeps in lower case: a quoted name must then be in lower case too.
+// which it keeps in lower case: an Access [name] is such a name, so it goes
+// to the server in lower case. A "name" stays as written (the standard
+// meaning: the program quotes the names the server gave it).
 Masked Mask(std::string_view sql, bool lowerCaseNames) {
     Masked m;
     for (size_t i = 0; i < sql.size();) {
@@ -61,8 +63,8 @@ Masked Mask(std::string_view sql, bool lowerCaseNames) {
         }
         const size_t end = j < sql.size() ? j + 1 : sql.size();
         std::string quoted(sql.substr(i, end - i));
-        if (c == '[') quoted = '"' + quoted.substr(1, quoted.size() - 2) + '"';
-        if (c != '\'' && lowerCaseNames) quoted = Lower(quoted);
+        if (c == '[') quoted = '"' + (lowerCaseNames ? Lower(quoted.substr(1, quoted.size() - 2))
+                                                     : quoted.substr(1, quoted.size() - 2)) + '"';
         m.text += '\x01' + std::to_string(m.quoted.size()) + '\x02';
         m.quoted.push_back(std::move(quoted));
         i = end;
@@ -149,6 +151,15 @@ const TableColumns& ColumnsByTable() {
     return columns;
 }
 
+// Whether a table is one of the delivered database's: on the server those
+// have the hidden row identity (a table the program makes for itself, the
+// photo files', has keys of its own).
+}  // namespace
+
+bool IsDeliveredTable(std::string_view table) { return ColumnsByTable().count(Lower(table)) > 0; }
+
+namespace {
+
 // Whether an ORDER BY term is a text column of the statement's table.
 bool IsTextTerm(const std::string& term, const std::string& table) {
     static const std::regex kColumnRef(R"(^(?:(\w+)\s*\.\s*)?(\w+)$)");
@@ -191,7 +202,7 @@ std::string RewriteOrderBy(const std::string& text, Ordering ordering, const Que
         else if (IsTextTerm(expression, shape.table)) expression = "lower(" + expression + ") COLLATE \"C\"";
         out += t[1].str() + expression + t[3].str() + t[5].str();
     }
-    if (ordering == Ordering::ServerText && shape.plainRows && !shape.table.empty()) {
+    if (ordering == Ordering::ServerText && shape.plainRows && IsDeliveredTable(shape.table)) {
         // Keep the trailing blanks after the tie-break, where they were.
         const size_t kept = out.find_last_not_of(" \t\r\n");
         const std::string tail = kept == std::string::npos ? "" : out.substr(kept + 1);
@@ -206,7 +217,7 @@ std::string RewriteOrderBy(const std::string& text, Ordering ordering, const Que
 std::string KeepStoredOrder(const std::string& text, const QueryShape& shape) {
     static const std::regex kOrderBy(R"(\border\s+by\b)", icase);
     static const std::regex kLimit(R"(\blimit\b)", icase);
-    if (!shape.isSelect || !shape.plainRows || shape.table.empty()) return text;
+    if (!shape.isSelect || !shape.plainRows || !IsDeliveredTable(shape.table)) return text;
     const std::string top = TopLevel(text);
     if (std::regex_search(top, kOrderBy)) return text;
     const std::string order = std::string(" ORDER BY ") + kServerRowColumn;
@@ -246,6 +257,27 @@ std::string OrderGroups(const std::string& text, const QueryShape& shape) {
     std::string head = text.substr(0, at);
     const bool spaced = !head.empty() && std::isspace(static_cast<unsigned char>(head.back()));
     return head + (spaced ? "" : " ") + "ORDER BY " + keys + (spaced ? " " : "") + text.substr(at);
+}
+
+// A count (or another aggregate) of one table's rows is one row: SQLite
+// ignores an ORDER BY of it (the cursor counts with its select's suffix),
+// the server refuses it.
+std::string DropAggregateOrder(const std::string& text, const QueryShape& shape) {
+    static const std::regex kOrderBy(R"(\border\s+by\b)", icase);
+    static const std::regex kGroupBy(R"(\bgroup\s+by\b)", icase);
+    static const std::regex kLimit(R"(\blimit\b)", icase);
+    if (!shape.isSelect || shape.table.empty() || shape.plainRows) return text;
+    const std::string top = TopLevel(text);
+    std::smatch m;
+    if (std::regex_search(top, kGroupBy) || !std::regex_search(top, m, kOrderBy)) return text;
+    const auto start = static_cast<size_t>(m.position(0));
+    size_t end = text.size();
+    std::smatch limit;
+    const std::string after = top.substr(start);
+    if (std::regex_search(after, limit, kLimit)) end = start + static_cast<size_t>(limit.position(0));
+    std::string head = text.substr(0, start);
+    head.erase(head.find_last_not_of(" \t\r\n") + 1);
+    return head + (end < text.size() ? " " + text.substr(end) : std::string());
 }
 
 // A subquery in FROM needs a name on the server; SQLite does without.
@@ -343,6 +375,7 @@ std::string ToPostgres(std::string_view accessSql, const Date& today) {
     text = ServerRowIdentity(text);
     text = NameSubqueries(text);
     const QueryShape shape = ShapeOf(text);
+    text = DropAggregateOrder(text, shape);
     text = OrderGroups(text, shape);
     text = RewriteOrderBy(text, Ordering::ServerText, shape);
     text = KeepStoredOrder(text, shape);

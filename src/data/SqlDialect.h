@@ -23,5 +23,8 @@ std::string ToEngineSql(std::string_view accessSql);
 // table definitions say); without a table, whether the name is text in every
 // table that has it. Unknown names are not text.
 bool IsTextColumn(std::string_view table, std::string_view column);
+// Whether a table is one of the delivered database's (the ones that have the
+// server's row identity), without regard to case.
+bool IsDeliveredTable(std::string_view table);
 
 }  // namespace vexlo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace imagekit::detail {
 
@@ -18,6 +19,16 @@ Result<Image> decode_tga(std::span<const std::uint8_t> data, const DecodeOptions
 Result<Image> decode_pcx(std::span<const std::uint8_t> data, const DecodeOptions& options);
 Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options);
 Result<Image> decode_webp(std::span<const std::uint8_t> data, const DecodeOptions& options);
+// A HEIF picture decoded (in the child process when there is a time limit), block-averaged to
+// options.wanted_size there and, with_jpeg, also saved there as a full-size JPEG, so that only
+// the small picture and the JPEG cross to this process.
+struct HeifDecoded {
+    Image picture;
+    std::vector<std::uint8_t> jpeg;
+};
+Result<HeifDecoded> prepare_heif(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg);
+// The main function of the HEIF helper program (vexlo-heif-decoder).
+int serve_heif_decoder(int argc, char** argv);
 
 // The EXIF orientation (1 to 8) of EXIF data (with or without the "Exif\0\0" start of a JPEG
 // APP1 segment); nullopt when there is none or the data is malformed.

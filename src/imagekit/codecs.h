@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -41,6 +42,15 @@ struct DecodeOptions {
     // limit.
     int time_limit_ms = 5000;
     int time_per_megapixel_ms = 500;
+    // A picture that is only wanted smaller. The JPEG and HEIF decoders call it (in this
+    // process, once) with the picture's upright size as soon as the file's header is read; it
+    // returns the smallest size wanted, and they return a reduced picture whose sides are
+    // each at least that size. The other decoders neither call it nor reduce. JPEG: libjpeg's DCT scaling by 1/2, 1/4 or 1/8 (a scaled decode
+    // skips most of the inverse DCT and the chroma upsampling). HEIF: the picture is decoded
+    // whole in its child process, which sends only its block average (the first step of
+    // resample_reduce to the wanted size), so that resample_reduce of the answer to the wanted
+    // size gives exactly the pixels it gives from the full picture.
+    std::function<Size(int width, int height)> wanted_size = {};
 };
 
 // Files larger than this are refused without being read.

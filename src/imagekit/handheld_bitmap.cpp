@@ -50,20 +50,32 @@ std::int64_t bits_size_at_8_bits(const Size& size) {
 
 }  // namespace
 
-Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
-                                            const std::filesystem::path& scratch_bmp) {
-    if (picture.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
-
+Result<Size> handheld_bitmap_size(int width, int height) {
+    if (width < 1 || height < 1) return Error{ErrorCode::InvalidArgument, "no picture"};
     // First attempt at full size; the second, fitted to the screen, only when the first
     // would need too many bytes.
+    if (bits_size_at_8_bits({width, height}) <= kMaxHandheldBitsSize) return Size{width, height};
+    const Size fitted = fit_to_handheld_screen(width, height);
+    if (bits_size_at_8_bits(fitted) > kMaxHandheldBitsSize)
+        return Error{ErrorCode::TooLarge, "picture does not fit a handheld record"};
+    return fitted;
+}
+
+Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
+                                            const std::filesystem::path& scratch_bmp) {
+    return make_handheld_bitmap(picture, {picture.width(), picture.height()}, scratch_bmp);
+}
+
+Result<HandheldBitmap> make_handheld_bitmap(const Image& picture, Size photo_size,
+                                            const std::filesystem::path& scratch_bmp) {
+    if (picture.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
+    const auto size = handheld_bitmap_size(photo_size.width, photo_size.height);
+    if (!size) return size.error();
     Result<Image> reduced = Error{ErrorCode::InvalidArgument, "no picture"};
-    if (bits_size_at_8_bits({picture.width(), picture.height()}) <= kMaxHandheldBitsSize) {
+    if (*size == Size{picture.width(), picture.height()} && photo_size == *size) {
         reduced = reduce_to_handheld_palette(picture);
     } else {
-        const Size fitted = fit_to_handheld_screen(picture.width(), picture.height());
-        if (bits_size_at_8_bits(fitted) > kMaxHandheldBitsSize)
-            return Error{ErrorCode::TooLarge, "picture does not fit a handheld record"};
-        auto small = resample_reduce(picture, fitted.width, fitted.height);
+        auto small = resample_reduce(picture, size->width, size->height);
         if (!small) return small.error();
         reduced = reduce_to_handheld_palette(*small);
     }

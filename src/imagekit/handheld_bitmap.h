@@ -33,12 +33,6 @@ struct HandheldBitmap {
     std::int64_t bits_size() const { return std::int64_t{width_bytes} * height * planes; }
 };
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
 // The size a picture is given on the second attempt, in integer arithmetic:
 // w' = 160 * w / h; if w' > 160 then h' = 160 * 160 / w' and w' = 160, otherwise h' = 160.
 // A side that this gives as 0 (extreme shapes such as 1 x 16,001) is 1.
@@ -59,6 +53,17 @@ std::string palette_text(std::span<const PaletteEntry> palette);
 // read back from that file, which stays in place. Errors: TooLarge when even the fitted
 // picture would need more than 64,000 bytes; WriteFailed or OpenFailed when the scratch bitmap cannot be written or read.
 Result<HandheldBitmap> make_handheld_bitmap(const Image& picture,
+                                            const std::filesystem::path& scratch_bmp);
+
+// The size of the handheld bitmap of a width x height photo: its own when its pixels fit a
+// record, otherwise fit_to_handheld_screen. TooLarge when neither fits.
+Result<Size> handheld_bitmap_size(int width, int height);
+
+// The handheld bitmap of a photo of photo_size pixels from a picture of it decoded at reduced
+// size (DecodeOptions::wanted_size returning handheld_bitmap_size): the bitmap has the size
+// the full picture would give it, and the picture is reduced to it as above. With the full
+// picture (photo_size its size) it is the bitmap make_handheld_bitmap makes.
+Result<HandheldBitmap> make_handheld_bitmap(const Image& picture, Size photo_size,
                                             const std::filesystem::path& scratch_bmp);
 
 }  // namespace imagekit

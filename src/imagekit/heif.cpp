@@ -1,26 +1,39 @@
 // HEIF and HEIC photos through libheif: the primary image, with the
 // transformations the file carries (rotation, mirroring, cropping) applied.
 #include "codec_detail.h"
+#include "transform.h"
 
 #include <fcntl.h>
 #include <libheif/heif.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <optional>
 #include <vector>
 
 namespace imagekit::detail {
 namespace {
 
 constexpr const char* kName = "HEIF";
+constexpr const char* kHelperName = "vexlo-heif-decoder";
+constexpr int kHelperSocket = 3, kHelperData = 4;
 
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
@@ -119,27 +132,50 @@ Result<Image> decode_here(std::span<const std::uint8_t> data, const DecodeOption
     return result;
 }
 
+// The decoded picture made what the caller asked for: reduced to what it wants (the block
+// averaging of resample_reduce, so the caller's resample_reduce gives the full picture's
+// pixels) and, for a store, the full-size JPEG as encode_jpeg makes it.
+Result<HeifDecoded> finish(Result<Image> full, std::optional<imagekit::Size> wanted, bool with_jpeg) {
+    if (!full) return full.error();
+    HeifDecoded decoded;
+    if (with_jpeg) {
+        auto jpeg = encode_jpeg(*full);
+        if (!jpeg) return jpeg.error();
+        decoded.jpeg = std::move(*jpeg);
+    }
+    if (!wanted) {
+        decoded.picture = std::move(*full);
+        return decoded;
+    }
+    auto small = prereduce(*full, std::max(1, wanted->width), std::max(1, wanted->height));
+    if (!small) return small.error();
+    decoded.picture = std::move(*small);
+    return decoded;
+}
+
 // --- decoding in a child process that can be ended --------------------------------------
 
 // The child first tells the picture's size (0 x 0 when it fails before knowing it), which
 // sets the time the decoding may take.
-struct Size {
+struct Told {
     std::int32_t width, height;
 };
 
 // Then the child's answer: a header, then the pixels of a picture (every byte of
-// Image::pixels()) or the error's message.
+// Image::pixels()) and its JPEG, or the error's message.
 struct Answer {
     std::uint32_t ok;
     std::int32_t width, height;  // ok: the picture's size
     std::int32_t code;           // not ok: the ErrorCode
-    std::uint64_t size;          // bytes that follow
+    std::uint64_t size;          // bytes that follow: the pixels or the message
+    std::uint64_t jpeg_size;     // then the JPEG's bytes
 };
 
+// Sends on the socket to the helper; a helper that has gone raises no SIGPIPE.
 bool write_all(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = write(fd, p, size);
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -148,20 +184,22 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-[[noreturn]] void answer_and_exit(int fd, bool size_told, const Result<Image>& result) {
+bool answer(int fd, bool size_told, const Result<HeifDecoded>& result) {
     Answer answer{};
-    const Size unknown{0, 0};
+    const Told unknown{0, 0};
     bool ok = size_told || write_all(fd, &unknown, sizeof unknown);
     if (result) {
-        const auto pixels = result->pixels();
-        answer = {1, result->width(), result->height(), 0, pixels.size()};
-        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, pixels.data(), pixels.size());
+        const auto pixels = result->picture.pixels();
+        const std::vector<std::uint8_t>& jpeg = result->jpeg;
+        answer = {1, result->picture.width(), result->picture.height(), 0, pixels.size(), jpeg.size()};
+        ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, pixels.data(), pixels.size()) &&
+             write_all(fd, jpeg.data(), jpeg.size());
     } else {
         const std::string& message = result.error().message;
-        answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size()};
+        answer = {0, 0, 0, static_cast<std::int32_t>(result.error().code), message.size(), 0};
         ok = ok && write_all(fd, &answer, sizeof answer) && write_all(fd, message.data(), message.size());
     }
-    _exit(ok ? 0 : 1);
+    return ok;
 }
 
 std::int64_t now_ms() {
@@ -198,14 +236,21 @@ Error failed(Read r) {
     return cannot_read(r == Read::TimedOut ? "decoding it takes too long" : "the decoder failed");
 }
 
-Result<Image> read_answer(int fd, std::int64_t start, const DecodeOptions& options) {
+Result<HeifDecoded> read_answer(int fd, std::int64_t start, const DecodeOptions& options) {
     // Reading the file's structure is quick; decoding takes longer the more pixels there are.
     std::int64_t deadline = start + options.time_limit_ms;
-    Size size{};
+    Told size{};
     Read r = read_until(fd, &size, sizeof size, deadline);
     if (r != Read::Done) return failed(r);
-    if (size.width > 0 && size.height > 0)
+    if (size.width > 0 && size.height > 0) {
         deadline += std::int64_t{size.width} * size.height * std::max(options.time_per_megapixel_ms, 0) / 1000000;
+        // The helper waits for the size the caller wants.
+        if (options.wanted_size) {
+            const imagekit::Size wanted = options.wanted_size(size.width, size.height);
+            const Told reply{wanted.width, wanted.height};
+            if (!write_all(fd, &reply, sizeof reply)) return cannot_read("the decoder failed");
+        }
+    }
     Answer answer{};
     r = read_until(fd, &answer, sizeof answer, deadline);
     if (r != Read::Done) return failed(r);
@@ -219,40 +264,107 @@ Result<Image> read_answer(int fd, std::int64_t start, const DecodeOptions& optio
         return Error{static_cast<ErrorCode>(answer.code), message};
     }
     auto image = Image::create(answer.width, answer.height, 24, options.max_pixels);
-    if (!image) return image;
-    if (image->pixels().size() != answer.size) return cannot_read("the decoder failed");
+    if (!image) return image.error();
+    if (image->pixels().size() != answer.size || answer.jpeg_size > kMaxFileBytes) return cannot_read("the decoder failed");
     r = read_until(fd, image->pixels().data(), answer.size, deadline);
     if (r != Read::Done) return failed(r);
-    return image;
+    HeifDecoded decoded{std::move(*image), std::vector<std::uint8_t>(answer.jpeg_size)};
+    r = read_until(fd, decoded.jpeg.data(), decoded.jpeg.size(), deadline);
+    if (r != Read::Done) return failed(r);
+    return decoded;
 }
 
-Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+// The helper program, installed beside the program's private files or, in the build tree,
+// where it was built.
+std::string helper_program() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = self.parent_path() / VEXLO_HEIF_DECODER_FROM_PROGRAM / kHelperName;
+        if (access(installed.c_str(), X_OK) == 0) return installed.string();
+    }
+    return VEXLO_HEIF_DECODER_BUILD_PATH;
+}
+
+// A sealed in-memory file of the data, for the helper to map.
+int data_file(std::span<const std::uint8_t> data) {
+    const int fd = memfd_create("vexlo-heif", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const auto* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
+
+// The descriptor moved above the helper's fixed ones: a dup2 onto itself would keep its
+// close-on-exec flag, and the helper would find nothing there.
+int above_helper_descriptors(int fd) {
+    if (fd < 0 || fd > kHelperData) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kHelperData + 1);
+    close(fd);
+    return moved;
+}
+
+// The helper is a small program of its own started with posix_spawn: no copy of this
+// process (whose threads may hold locks a forked copy would wait for), and a start that does
+// not grow with this process's size. It gets the data as an in-memory file (descriptor 4)
+// and talks over a socket (descriptor 3).
+Result<HeifDecoded> decode_in_child(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
     const std::int64_t start = now_ms();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return cannot_read("no pipe for the decoder");
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return cannot_read("no process for the decoder");
+    const int file = above_helper_descriptors(data_file(data));
+    if (file < 0) return cannot_read("no memory for the decoder's data");
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        close(file);
+        return cannot_read("no socket for the decoder");
     }
-    if (pid == 0) {
-        // The child: only the decoder runs here; nothing of the caller's is flushed or
-        // destroyed on the way out.
-        close(fds[0]);
-        signal(SIGPIPE, SIG_DFL);
-        bool size_told = false;
-        auto result = decode_here(data, options, [&](int width, int height) {
-            const Size size{width, height};
-            size_told = write_all(fds[1], &size, sizeof size);
-            if (!size_told) _exit(1);
-        });
-        answer_and_exit(fds[1], size_told, result);
+    sockets[1] = above_helper_descriptors(sockets[1]);
+    if (sockets[1] < 0) {
+        close(file);
+        close(sockets[0]);
+        return cannot_read("no socket for the decoder");
     }
-    close(fds[1]);
-    auto result = read_answer(fds[0], start, options);
-    close(fds[0]);
-    // A child that is still at work (or answered nonsense) is ended; one that answered is
+    const std::string program = helper_program();
+    const std::string max_pixels = std::to_string(options.max_pixels);
+    std::vector<std::string> args = {kHelperName, "--max-pixels", max_pixels};
+    if (!options.convert_to_srgb) args.push_back("--keep-colours");
+    if (options.wanted_size) args.push_back("--reduce");
+    if (with_jpeg) args.push_back("--jpeg");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* no_environment[] = {nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], kHelperSocket);
+    posix_spawn_file_actions_adddup2(&actions, file, kHelperData);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kHelperData + 1);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), no_environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(sockets[1]);
+    close(file);
+    if (spawned != 0) {
+        close(sockets[0]);
+        return cannot_read("no decoder program");
+    }
+    auto result = read_answer(sockets[0], start, options);
+    close(sockets[0]);
+    // A helper that is still at work (or answered nonsense) is ended; one that answered is
     // on its way out.
     if (!result) kill(pid, SIGKILL);
     int status = 0;
@@ -264,9 +376,72 @@ Result<Image> decode_in_child(std::span<const std::uint8_t> data, const DecodeOp
 
 }  // namespace
 
+// The helper's address space once the picture's size is known: what it has mapped (its
+// libraries, the data, the threads' arenas), room for every copy a decode makes (libheif's
+// planes and interleaved picture, the kit's picture, the JPEG; at most 16 bytes a pixel) and
+// a margin of 2 GiB (libde265 sizes its frames from the HEVC stream, which may describe a
+// larger picture than the file). A file whose inner structures ask for far more (an overlay
+// canvas thousands of pixels wider than the picture) makes the allocation fail instead of
+// taking the machine's memory.
+void limit_memory(int width, int height) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const auto mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlim_t bytes = mapped + static_cast<rlim_t>(width) * static_cast<rlim_t>(height) * 16 + (rlim_t{2048} << 20);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+int serve_heif_decoder(int argc, char** argv) {
+    DecodeOptions options;
+    options.time_limit_ms = 0;
+    bool reduce = false, with_jpeg = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--max-pixels" && i + 1 < argc) options.max_pixels = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--keep-colours") options.convert_to_srgb = false;
+        else if (arg == "--reduce") reduce = true;
+        else if (arg == "--jpeg") with_jpeg = true;
+        else return 2;
+    }
+    struct stat st{};
+    if (options.max_pixels <= 0 || fstat(kHelperData, &st) != 0 || st.st_size < 0) return 2;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, kHelperData, 0) : nullptr;
+    if (size > 0 && mapped == MAP_FAILED) return 1;
+    const std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(mapped), size);
+    bool size_told = false;
+    std::optional<imagekit::Size> wanted;
+    auto full = decode_here(data, options, [&](int width, int height) {
+        const Told told{width, height};
+        size_told = write_all(kHelperSocket, &told, sizeof told);
+        if (!size_told) _exit(1);
+        limit_memory(width, height);
+        if (!reduce) return;
+        Told reply{};
+        if (read_until(kHelperSocket, &reply, sizeof reply, now_ms() + 60000) != Read::Done) _exit(1);
+        if (reply.width > 0 && reply.height > 0) wanted = imagekit::Size{reply.width, reply.height};
+    });
+    const bool ok = answer(kHelperSocket, size_told, finish(std::move(full), wanted, with_jpeg));
+    return ok ? 0 : 1;
+}
+
+Result<HeifDecoded> prepare_heif(std::span<const std::uint8_t> data, const DecodeOptions& options, bool with_jpeg) {
+    if (options.time_limit_ms > 0) return decode_in_child(data, options, with_jpeg);
+    std::optional<imagekit::Size> wanted;
+    auto full = decode_here(data, options, [&](int width, int height) {
+        if (options.wanted_size) wanted = options.wanted_size(width, height);
+    });
+    return finish(std::move(full), wanted, with_jpeg);
+}
+
 Result<Image> decode_heif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
-    if (options.time_limit_ms <= 0) return decode_here(data, options);
-    return decode_in_child(data, options);
+    auto decoded = prepare_heif(data, options, false);
+    if (!decoded) return decoded.error();
+    return std::move(decoded->picture);
 }
 
 }  // namespace imagekit::detail

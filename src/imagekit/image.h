@@ -26,6 +26,13 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
+// The width and height of a picture.
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 enum class ErrorCode {
     InvalidArgument,    // the caller asked for something impossible (zero size, bad depth)
     UnsupportedFormat,  // unknown extension, or a variant of a format this kit does not read

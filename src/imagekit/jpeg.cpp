@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -68,6 +70,24 @@ void cmyk_row_to_bgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, boo
     }
 }
 
+// The smallest of the free DCT scalings (1/8, 1/4, 1/2) that keeps the upright picture at
+// least at the wanted size; full size when none does.
+void choose_scale(jpeg_decompress_struct& info, const std::function<Size(int, int)>& wanted_size, int orientation) {
+    const bool turned = orientation >= 5;  // the upright picture's sides are swapped
+    const int width = static_cast<int>(info.image_width), height = static_cast<int>(info.image_height);
+    Size wanted = turned ? wanted_size(height, width) : wanted_size(width, height);
+    if (turned) std::swap(wanted.width, wanted.height);
+    for (const unsigned denominator : {8u, 4u, 2u}) {
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&info);
+        if (static_cast<int>(info.output_width) >= wanted.width && static_cast<int>(info.output_height) >= wanted.height)
+            return;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 1;
+}
+
 }  // namespace
 
 Result<Image> decode_jpeg(std::span<const std::uint8_t> data, const DecodeOptions& options) {
@@ -119,6 +139,7 @@ Result<Image> decode_jpeg(std::span<const std::uint8_t> data, const DecodeOption
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    if (options.wanted_size) choose_scale(info, options.wanted_size, options.apply_orientation ? orientation : 1);
     jpeg_start_decompress(&info);
 
     result = Image::create(static_cast<int>(info.output_width), static_cast<int>(info.output_height),

@@ -203,13 +203,32 @@ Result<Image> box_reduce(const Image& image, int fx, int fy) {
     return result;
 }
 
-Result<Image> resample_reduce(const Image& image, int width, int height) {
+namespace {
+struct Factors {
+    int fx, fy;
+    bool any() const { return fx >= 2 || fy >= 2; }
+};
+Result<Factors> reduction_factors(const Image& image, int width, int height) {
     if (image.empty()) return Error{ErrorCode::InvalidArgument, "no picture"};
     if (width < 1 || height < 1) return Error{ErrorCode::InvalidArgument, "target size must be at least 1 x 1"};
-    const int fx = std::max(1, image.width() / width);
-    const int fy = std::max(1, image.height() / height);
-    if (fx < 2 && fy < 2) return resample_bilinear(image, width, height);
-    auto averaged = box_reduce(image, fx, fy);
+    return Factors{std::max(1, image.width() / width), std::max(1, image.height() / height)};
+}
+}  // namespace
+
+Result<Image> prereduce(const Image& image, int width, int height) {
+    auto factors = reduction_factors(image, width, height);
+    if (!factors) return factors.error();
+    if (!factors->any()) return image;
+    return box_reduce(image, factors->fx, factors->fy);
+}
+
+// A picture that is already less than twice the target (a prereduced one among them) has
+// factors of 1 and takes the bilinear step alone.
+Result<Image> resample_reduce(const Image& image, int width, int height) {
+    auto factors = reduction_factors(image, width, height);
+    if (!factors) return factors.error();
+    if (!factors->any()) return resample_bilinear(image, width, height);
+    auto averaged = box_reduce(image, factors->fx, factors->fy);
     if (!averaged) return averaged;
     return resample_bilinear(*averaged, width, height);
 }

@@ -31,6 +31,13 @@ namespace imagekit {
 // large reduction so that it does not alias.
 Result<Image> box_reduce(const Image& image, int fx, int fy);
 
+// The block averaging that resample_reduce does before its bilinear step, alone: the
+// picture averaged by the integer factors that leave it between once and twice width x
+// height, or the picture as it is when it is less than twice that size in both directions.
+// resample_reduce of the result to width x height gives the same pixels as resample_reduce
+// of the picture.
+Result<Image> prereduce(const Image& image, int width, int height);
+
 // Resampling for a reduction: when the picture is at least twice the target
 // in a direction, whole blocks are first averaged (box_reduce by the integer
 // factors that leave the picture between once and twice the target), then

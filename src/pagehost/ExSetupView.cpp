@@ -15,6 +15,7 @@
 #include "ExSetupSink.h"
 #include "PageForms.h"
 #include "PageHelpers.h"
+#include "PictureServer.h"
 #include "Resources.h"
 #include "ScriptText.h"
 #include "data/QuenbyDB.h"
@@ -76,36 +77,6 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std:
     return current;
 }
 
-// A picture from the working folder's images/, never served from a cache so
-// that a picture stored again under the same name shows its new content.
-void ServeImage(WebKitURISchemeRequest* request, const std::string& name) {
-    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-    std::string data;
-    if (plain) {
-        std::ifstream in(CQuenbyDB::WorkingFolder() / "images" / name, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        if (in) data = buffer.str();
-    }
-    if (data.empty()) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No picture %s", name.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    GBytes* bytes = g_bytes_new(data.data(), data.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
-    webkit_uri_scheme_response_set_content_type(response, MimeTypeFor(name).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
 bool IsPageName(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos) return false;
@@ -124,7 +95,7 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     while (!path.empty() && path.front() == '/') path.erase(0, 1);
 
     if (EqualsNoCase(host, kImagesHost)) {
-        ServeImage(request, path);
+        ServePicture(request, CQuenbyDB::WorkingFolder() / "images", path);
         return;
     }
     std::optional<Resource> resource;
@@ -184,6 +155,7 @@ struct CExSetupView::PageEvent {
     bool complete = false;                     // Ready: the document is complete
     std::string form;                          // Ready: the page's form (wiring order)
     std::string dispatchForm;                  // Ready: the form events are dispatched to
+    std::string documentKey;                   // Ready: names the document among those shown
     std::function<void()> then;                // Close: what follows the leave path
 };
 
@@ -202,6 +174,7 @@ struct ViewSignals {
             event.complete = StringProperty(value, "state") == "complete";
             event.form = StringProperty(value, "form");
             event.dispatchForm = StringProperty(value, "dispatchForm");
+            event.documentKey = StringProperty(value, "document");
         }
         event.name = StringProperty(value, "name");
         event.image = StringProperty(value, "image") == "true";
@@ -540,6 +513,10 @@ void CExSetupView::Handle(PageEvent& event) {
     }
     switch (event.kind) {
         case PageEvent::Ready:
+            if (event.documentKey != documentKey_) {
+                documentKey_ = event.documentKey;
+                doc.BeginDocument();
+            }
             Wire(event.form, event.dispatchForm);
             // A page without a form of the program (the notice for a missing
             // page) carries the program's own title.

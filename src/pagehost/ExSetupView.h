@@ -110,6 +110,7 @@ private:
     std::unique_ptr<WebPageDocument> document_;
     std::string form_;
     std::string dispatchForm_;
+    std::string documentKey_;  // of the document whose readiness changed last
     std::deque<PageEvent> queue_;
     bool dispatching_ = false;
     bool loading_ = false;

@@ -162,9 +162,9 @@ void PageDocument::AddUserOption(std::string_view userName, int userId, bool kee
     InsertOptionAt("AllUserCtrl", UserOptionText(userName, keepFullName), std::to_string(userId), 1);
 }
 
-void PageDocument::FillDaySelect() {
-    const int year = IntOr(GetElementValue("year"), 2000);
-    const int month = IntOr(GetElementValue("month"), 1);
+void PageDocument::FillDaySelect() { FillDaySelect(IntOr(GetElementValue("year"), 2000), IntOr(GetElementValue("month"), 1)); }
+
+void PageDocument::FillDaySelect(int year, int month) {
     ClearSelect("cday");
     FillSelect("cday", DayOfMonthOptions(year, month));
 }

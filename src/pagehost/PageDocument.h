@@ -62,6 +62,12 @@ public:
     // Sends queued writes.
     virtual void Flush() = 0;
 
+    // The document shown, numbered: the page host counts up with every page
+    // loaded, so that a controller, which sees every readiness change of a
+    // page ("interactive", then "complete"), fills each document once.
+    [[nodiscard]] long DocumentNumber() const { return documentNumber_; }
+    void BeginDocument() { ++documentNumber_; }
+
     // --- element values and state ---------------------------------------------
     std::string GetElementValue(std::string_view name);
     void SetElementValue(std::string_view name, std::string_view value);
@@ -107,6 +113,8 @@ public:
     void AddUserOption(std::string_view userName, int userId, bool keepFullName);
     // Rebuilds "cday" for the month and year chosen in "month" and "year".
     void FillDaySelect();
+    // The same for a month and year the caller knows (nothing is read).
+    void FillDaySelect(int year, int month);
     // Replaces the options of a year list with YearOptions and selects the shown year.
     void FillYearSelect(std::string_view name, int shownYear, int yearsBefore = 10, int yearsAfter = 10);
     // Replaces the options of a list with 1 ... count and selects `position`.
@@ -117,6 +125,25 @@ public:
     // --- the element an event came from ---------------------------------------
     std::string GetElementValue(int token);
     std::optional<std::string> GetAttribute(int token, std::string_view attribute);
+
+private:
+    long documentNumber_ = 0;
+};
+
+// True once for each document: at the first of its readiness changes that
+// reaches the controller holding this.
+class FirstReadiness {
+public:
+    bool Take(const PageDocument& doc) {
+        if (doc.DocumentNumber() == filled_) return false;
+        filled_ = doc.DocumentNumber();
+        return true;
+    }
+    // The next readiness change fills the page again (the page was left).
+    void Reset() { filled_ = -1; }
+
+private:
+    long filled_ = -1;
 };
 
 }  // namespace vexlo

@@ -5,6 +5,11 @@
   'use strict';
   if (window.__vx) return;
   const post = (msg) => window.webkit.messageHandlers.vexlo.postMessage(msg);
+  // Names this document among the pages the view shows: the program fills a
+  // page once, at its first readiness change.
+  const documentKey = window.crypto && crypto.getRandomValues
+    ? Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-')
+    : String(Math.random()).slice(2) + '-' + String(Date.now());
   const tokens = new WeakMap();
   const byToken = [];
   const wired = new WeakSet();
@@ -20,19 +25,49 @@
     return t;
   }
 
-  // First element whose name, then whose id, equals the given one ignoring case.
+  // First element whose name, then whose id, equals the given one ignoring
+  // case. Found through an index of the document's names and ids, built on
+  // the first look-up and again after a change that can alter it: an element
+  // with a name or id (or holding one) added or removed, or a name or id
+  // changed. Text and options without names leave it as it is. The
+  // observer's delivered changes drop the index, and changes not yet
+  // delivered are taken at each look-up, so a write batch that adds elements
+  // finds them at its next look-up.
+  let byName = null;
+  let byId = null;
+  const named = (n) => n.nodeType === 1 && (n.hasAttribute('name') || n.hasAttribute('id') || n.querySelector('[name],[id]') !== null);
+  function altersIndex(records) {
+    for (const r of records) {
+      if (r.type === 'attributes') return true;
+      for (const n of r.addedNodes) if (named(n)) return true;
+      for (const n of r.removedNodes) if (named(n)) return true;
+    }
+    return false;
+  }
+  const changes = new MutationObserver((records) => { if (byName !== null && altersIndex(records)) byName = null; });
+  changes.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['name', 'id'] });
+  function buildIndex() {
+    byName = new Map();
+    byId = new Map();
+    for (const el of document.querySelectorAll('[name],[id]')) {
+      const n = el.getAttribute('name');
+      if (n !== null) {
+        const key = n.toLowerCase();
+        if (!byName.has(key)) byName.set(key, el);
+      }
+      if (el.id) {
+        const key = el.id.toLowerCase();
+        if (!byId.has(key)) byId.set(key, el);
+      }
+    }
+  }
   function find(name) {
     if (name === null || name === undefined) return null;
+    const pending = changes.takeRecords();
+    if (byName !== null && pending.length > 0 && altersIndex(pending)) byName = null;
+    if (byName === null) buildIndex();
     const want = String(name).toLowerCase();
-    const all = document.querySelectorAll('[name],[id]');
-    for (const el of all) {
-      const n = el.getAttribute('name');
-      if (n !== null && n.toLowerCase() === want) return el;
-    }
-    for (const el of all) {
-      if (el.id && el.id.toLowerCase() === want) return el;
-    }
-    return null;
+    return byName.get(want) || byId.get(want) || null;
   }
 
   function kind(el) {
@@ -204,7 +239,7 @@
   // program which form the page carries.
   const ready = () => {
     const form = tables ? vx.wire(tables.forms, tables.buttons, tables.imageOnly, tables.selects) : '';
-    post({ t: 'ready', state: document.readyState, form, dispatchForm: form && tables ? firstForm(tables.dispatch) : '' });
+    post({ t: 'ready', state: document.readyState, document: documentKey, form, dispatchForm: form && tables ? firstForm(tables.dispatch) : '' });
   };
   document.addEventListener('readystatechange', ready);
 })();

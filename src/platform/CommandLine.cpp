@@ -38,6 +38,18 @@ bool TakeOption(std::string_view name, const std::vector<std::string>& args, std
     return false;
 }
 
+// A user id: 1 to 255 in decimal digits only.
+std::optional<int> UserNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 255) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -47,6 +59,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (TakeOption("--page", args, i, line.pageName, line.error)) continue;
         if (TakeOption("--print-pdf", args, i, line.printPdfFile, line.error)) continue;
         if (TakeOption("--data-source", args, i, line.dataSource, line.error)) continue;
+        if (TakeOption("--export-csv", args, i, line.exportCsvFolder, line.error)) continue;
+        if (std::optional<std::string> user; TakeOption("--user", args, i, user, line.error)) {
+            if (user) {
+                line.exportUser = UserNumber(*user);
+                if (!line.exportUser) line.error = "--user needs a user id (a whole number), not \"" + *user + "\"";
+            }
+            continue;
+        }
         const std::string& arg = args[i];
         if (arg == "--create-server-schema") {
             line.createServerSchema = true;
@@ -86,6 +106,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.ok() && line.replace && !line.copyFrom) line.error = "--replace goes with --copy-data";
     if (line.ok() && line.createServerSchema && line.copyFrom)
         line.error = "--create-server-schema and --copy-data are separate runs";
+    if (line.error.empty() && line.exportUser && !line.exportCsvFolder) line.error = "--user belongs to --export-csv";
+    if (line.error.empty() && line.exportCsvFolder && (line.pageRun() || line.toolRun()))
+        line.error = "--export-csv cannot be combined with --screenshot, --print-pdf, --create-server-schema or --copy-data";
     return line;
 }
 

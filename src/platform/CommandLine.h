@@ -11,6 +11,9 @@
 //   --page NAME         (or --page=NAME)
 //   --print-pdf FILE    (or --print-pdf=FILE): prints the page to a PDF file
 //                       through the page's own print_report() and ends
+//   --export-csv FOLDER (or --export-csv=FOLDER): writes the data as CSV
+//                       files into FOLDER and ends
+//   --user ID           (or --user=ID): with --export-csv, only this user
 // These are matched exactly; a missing or empty value is an error.
 //
 // The data source and the tools that move databases:
@@ -38,12 +41,16 @@ struct CommandLine {
     bool createServerSchema = false;
     std::optional<std::string> copyFrom, copyTo;
     bool replace = false;
+    std::optional<std::string> exportCsvFolder;
+    std::optional<int> exportUser;  // --user, a whole number
     std::vector<std::string> others;  // arguments that are none of the above, in order
     std::string error;                // empty when the line was understood
 
     [[nodiscard]] bool automationServer() const { return embedding || automation; }
     // A run that shows one page, takes its picture or prints it, and ends.
     [[nodiscard]] bool pageRun() const { return screenshotFile.has_value() || printPdfFile.has_value(); }
+    // A run that writes the data as CSV files and ends, without a window.
+    [[nodiscard]] bool exportRun() const { return exportCsvFolder.has_value(); }
     [[nodiscard]] bool ok() const { return error.empty(); }
     // A run of one of the database tools, which ends without a window.
     [[nodiscard]] bool toolRun() const { return createServerSchema || copyFrom.has_value(); }

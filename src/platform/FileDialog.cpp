@@ -55,6 +55,27 @@ std::optional<std::string> ChooseFileToOpen(const FileDialogRequest& request) {
     return chosen;
 }
 
+std::optional<std::string> ChooseFolder(FileDialogRequest request) {
+    request.folder = true;
+    if (g_dialogHook)
+        if (auto answer = g_dialogHook(request)) return *answer;
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(request.title.empty() ? "Choose a Folder" : request.title.c_str(), MainWindow(),
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Choose", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_create_folders(chooser, TRUE);
+    std::optional<std::string> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+            chosen = name;
+            g_free(name);
+        }
+    }
+    g_object_unref(dialog);
+    return chosen;
+}
+
 bool StartProgram(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) return false;
     if (g_startHook) return g_startHook(argv);

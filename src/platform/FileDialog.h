@@ -1,5 +1,5 @@
 #pragma once
-// The system's file-open dialog, owned by the main window (a portal dialog
+// The system's file-open and folder dialogs, owned by the main window (a portal dialog
 // where the desktop offers one), and the external programs the program
 // starts without waiting for them.
 #include <functional>
@@ -21,6 +21,8 @@ struct FileDialogRequest {
     std::vector<FileFilter> filters;
     // Added to a typed name that has none.
     std::string defaultExtension;
+    // A folder is chosen (ChooseFolder), not a file.
+    bool folder = false;
 };
 
 // Runs before every file-open dialog; an answer it returns is taken instead
@@ -33,6 +35,9 @@ void SetFileDialogHook(FileDialogHook hook);
 // The chosen file's path, or nullopt when the dialog was cancelled. The
 // program's current folder is never changed.
 std::optional<std::string> ChooseFileToOpen(const FileDialogRequest& request);
+// The chosen folder's path (the dialog may create one), or nullopt when it was
+// cancelled; the hook above answers it too, with `request.folder` set.
+std::optional<std::string> ChooseFolder(FileDialogRequest request);
 
 // Starts a program with an argument vector (never through a shell), without
 // waiting for it; the program is looked up in PATH when it has no folder.

@@ -9,27 +9,28 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ExportRun.h"
 #include "MainFrame.h"
 #include "MealAlarms.h"
 #include "PageDialogs.h"
 #include "PageControllers.h"
 #include "Splash.h"
+#include "StartupData.h"
 #include "StartupTimes.h"
 #include "TipDialog.h"
 #include "WorkingFolder.h"
+#include "data/ChangeFeed.h"
 #include "data/DataSource.h"
-#include "data/DatabaseCheck.h"
+#include "data/DbSession.h"
 #include "data/NormalModeRestore.h"
-#include "data/QuenbyDB.h"
 #include "handheld/DesktopSoftware.h"
 #include "pagehost/ExSetupSink.h"
 #include "pagehost/ExSetupView.h"
 #include "pagehost/HostRequests.h"
 #include "platform/Dialogs.h"
 #include "platform/AppIcon.h"
+#include "platform/AppId.h"
 #include "platform/MessageBox.h"
-#include "platform/Printing.h"
-#include "platform/Registry.h"
 #include "platform/Tray.h"
 #include "platform/WindowChannel.h"
 
@@ -46,10 +47,13 @@ gboolean OnChannelReadable(gint, GIOCondition, gpointer data) {
 CExSetupApp::CExSetupApp() = default;
 
 CExSetupApp::~CExSetupApp() {
+    splash_.reset();
     CExSetupSink::SetDialogEntryPoints({}, {});
     platform::SetDialogsClosing(false);  // a later start in this process shows its dialogs
     if (channelSource_) g_source_remove(channelSource_);
     if (openSource_) g_source_remove(openSource_);
+    if (otherDeskRetry_) g_source_remove(otherDeskRetry_);
+    otherDesks_.reset();
     if (mainFrame_) mainFrame_->SetAlarms(nullptr);  // the tray menu no longer asks them
     alarms_.reset();
     view_.reset();
@@ -61,20 +65,23 @@ CExSetupApp::~CExSetupApp() {
 int CExSetupApp::Run(const platform::CommandLine& commandLine) {
     const int status = Start(commandLine);
     if (status != kRunning) return status;
-    // An Exit handled while the program was starting (in the splash's loop)
-    // has already ended the run: there is no later request to wait for.
+    // An Exit handled while the program was starting (in a loop before the
+    // main loop: the splash being drawn, a start-up message) has already
+    // ended the run: there is no later request to wait for.
     if (!exitRequested_) gtk_main();
     return 0;
 }
 
 int CExSetupApp::Start(const platform::CommandLine& commandLine) {
+    MarkStartupStep("main");
     if (!commandLine.ok()) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
     }
-    const bool screenshot = commandLine.pageRun();
     // A server chosen for this run stands in for the setting.
     if (commandLine.dataSource) SetServerForThisRun(*commandLine.dataSource);
+    if (commandLine.exportRun()) return RunCsvExport(commandLine);
+    const bool screenshot = commandLine.pageRun();
     // A relative picture or PDF file is relative to the folder the program
     // was started in, not to the working folder it enters.
     auto absoluteFile = [](const std::optional<std::string>& file) {
@@ -106,18 +113,27 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     }
 
     // One desktop identity: windows carry the application id as their class
-    // and its icon, which an installation puts into the icon theme beside
-    // the delivered files (<prefix>/share/icons, the build's share/icons).
+    // (from the first, the splash, on) and its icon (below).
+    MarkStartupStep("channel");
     platform::SetProgramName();
     gtk_init(nullptr, nullptr);
+    gdk_set_program_class(platform::kAppId);
     ReportStartupTimesWhenAsked();
+    MarkStartupStep("gtk");
     // GTK takes the user's locale; numbers in pages and files are always C.
     std::setlocale(LC_NUMERIC, "C");
-    {
+    // The icon, which an installation puts into the icon theme beside the
+    // delivered files (<prefix>/share/icons, the build's share/icons), before
+    // the first window that shows it: the theme takes a moment to read, which
+    // a start gives the page's process first (below).
+    bool iconSet = false;
+    const auto useProgramIcon = [&iconSet] {
+        if (iconSet) return;
+        iconSet = true;
         std::filesystem::path delivery = DeliveryFolder().lexically_normal();
         if (!delivery.has_filename()) delivery = delivery.parent_path();
         platform::UseProgramIcon(delivery.parent_path() / "icons");
-    }
+    };
     // A screenshot run ends at once: it leaves no HotSync manager behind.
     if (screenshot) {
         handheld::SetHotSyncManagerStarts(false);
@@ -138,6 +154,7 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     // hear the Exit command of an uninstall: never so without a word.
     if (!channelError.empty()) {
         std::cerr << "vexlo: cannot make sure that it runs only once: " << channelError << "\n";
+        useProgramIcon();
         const int answer = platform::MessageBoxUnowned(
             "Vexlo cannot make sure that it runs only once: " + channelError +
                 ".\n\nStart it anyway? A second start would then open a second program, and every meal alarm "
@@ -146,48 +163,45 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         if (answer != platform::IDYES) return 1;
     }
 
+    // The working folder is the current directory from now on; the data is
+    // made ready in it on a thread of its own (StartupData) while a window
+    // comes at once: the splash, then the main window, still hidden, with the
+    // start page loading in its web process. Nothing of the page is handled
+    // before the controllers are there: the main loop does not run until then
+    // (a start-up failure discards the page before its message,
+    // ShowStartupError).
     const auto folder = DefaultWorkingFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || chdir(folder.c_str()) != 0) {
-        platform::MessageBoxUnowned("Cannot enter the working folder " + folder.string(),
-                                    platform::MB_OK | platform::MB_ICONERROR);
+        ShowStartupError("Cannot enter the working folder " + folder.string());
         return 1;
     }
-    // The data source, and the photo folders back in normal mode when the
-    // last run ended in backup mode: before the delivered files fill in what
-    // is missing, so that a half-done restore finds its folders as they were.
-    bool startupFailed = false;
-    SetStartupErrorReporter([&startupFailed](const std::string& message) {
-        startupFailed = true;
-        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
-    });
-    CQuenbyDB::PrepareProcess();
-    SetStartupErrorReporter([](const std::string& message) {
-        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
-    });
     // A person can go on after a photo folder that could not be restored (the
     // next start tries again); a picture of a page taken meanwhile would show
     // the wrong photos.
-    if (screenshot && startupFailed) return 1;
-    const auto prepared = PrepareWorkingFolder(folder, DeliveryFolder());
-    if (!prepared.ok) {
-        platform::MessageBoxUnowned(prepared.error, platform::MB_OK | platform::MB_ICONERROR);
+    StartupData data(folder, screenshot);
+    if (!screenshot && !commandLine.automationServer()) {
+        CreateFrameAndView(true);
+        view_->LoadFromResource("START.HTM");
+        startPageRequested_ = true;
+        MarkStartupStep("load");
+    }
+    useProgramIcon();
+    MarkStartupStep("icon");
+    auto prepared = data.Wait();
+    MarkStartupStep("data");
+    SetStartupErrorReporter([](const std::string& message) {
+        platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+    });
+    for (const auto& message : prepared.messages) ShowStartupError(message);
+    if (prepared.stopped) return 1;
+    if (prepared.failure) {
+        ShowStartupError(*prepared.failure);
         return 1;
     }
-    // Every page reads the database: one that cannot be used is named now,
-    // and the run ends, instead of showing empty pages. The file is never
-    // replaced (the delivered database fills in only a missing one).
-    const auto database = folder / "res" / kDatabaseFileName;
-    if (const auto reason = CheckDatabase(kMainDataSource, database)) {
-        platform::MessageBoxUnowned(IsServerMode() ? ServerUnusableMessage(*reason)
-                                                   : DatabaseUnusableMessage(database, *reason),
-                                    platform::MB_OK | platform::MB_ICONERROR);
-        return 1;
-    }
-    // Printing reads the page-setup keys; on a first start there are none yet.
-    platform::CreatePrintSettingKeys(platform::Registry::Current());
-    controllers_ = std::make_unique<PageControllers>();
+    controllers_ = std::move(prepared.controllers);
+    if (!screenshot) WatchOtherDesks();
 
     if (channel_->IsListening())
         channelSource_ = g_unix_fd_add(channel_->Fd(), G_IO_IN, OnChannelReadable, channel_.get());
@@ -207,37 +221,99 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
     return kRunning;
 }
 
+void CExSetupApp::WatchOtherDesks() {
+    const auto server = ServerConnectionString();
+    if (!server) return;
+    {
+        DbSession session;
+        // Only a server session gets triggers (the working file has none to give).
+        std::string error;
+        if (session.ServerSession() != 0 && !EnsureChangeTriggers(session, &error))
+            std::cerr << "vexlo: saves of other desks will not be shown until a restart: " << error << "\n";
+    }
+    otherDesks_ = std::make_unique<ChangeWatch>(*server, [this] { OtherDeskSaved(); });
+}
+
+void CExSetupApp::OtherDeskSaved() {
+    if (otherDeskRetry_ || !view_) return;  // a refresh is already waiting
+    // A save on this desk or its answer to leaving the page ends the edits;
+    // until then the page keeps them (a save of a record the other desk
+    // changed is refused and says so).
+    if (view_->IsBusy() || view_->Document().GetHiddenValue("save_move") == "1") {
+        otherDeskRetry_ = g_timeout_add(
+            500,
+            +[](gpointer data) -> gboolean {
+                auto* app = static_cast<CExSetupApp*>(data);
+                app->otherDeskRetry_ = 0;
+                app->OtherDeskSaved();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return;
+    }
+    // The same handling as the synchronisation's data-changed message.
+    OnWindowMessage(kDataChangedMessage, 2, 0);
+}
+
+void CExSetupApp::ShowStartupError(const std::string& message) {
+    if (splash_) splash_->Close();  // a pop-up: it would stand in front of the message
+    // The message box runs the main loop: the start page loading meanwhile
+    // would reach a database that is not ready (or not usable).
+    if (frame_) {
+        view_.reset();
+        platform::SetMainWindow(nullptr);
+        gtk_widget_destroy(GTK_WIDGET(frame_));
+        g_object_unref(frame_);
+        frame_ = nullptr;
+        startPageRequested_ = false;
+    }
+    platform::MessageBoxUnowned(message, platform::MB_OK | platform::MB_ICONERROR);
+}
+
 bool CExSetupApp::OpenMainWindow(bool startHidden) {
-    if (!CreateMainWindow(startHidden)) return false;
-    view_->LoadFromResource("START.HTM");
+    // A splash once per start (not again after a start-up message).
+    if (!frame_) CreateFrameAndView(!splash_);
+    // The start page first: it loads in its web process while the tray and
+    // the meal alarms are set up; its load is handled once the main loop runs.
+    if (!startPageRequested_) view_->LoadFromResource("START.HTM");
+    startPageRequested_ = false;
+    SetUpMainWindow(startHidden);
     return true;
 }
 
-bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
+void CExSetupApp::CreateFrameAndView(bool withSplash) {
+    if (withSplash) {
+        splash_ = std::make_unique<Splash>();
+        MarkStartupStep("splash");
+    }
     frame_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(frame_);
     gtk_window_set_title(frame_, " Vexlo");
     gtk_window_set_default_size(frame_, 600, 575);
     gtk_window_move(frame_, 0, 0);
     platform::SetMainWindow(frame_);
-    // The frame with its tray icon, then the view with its meal alarms.
-    mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
     view_ = std::make_unique<CExSetupView>();
     gtk_container_add(GTK_CONTAINER(frame_), view_->Widget());
-    if (screenshot) {
-        // A picture of a page: no splash, tip or alarm may stand in front of it.
-        gtk_widget_show(view_->Widget());
-        gtk_widget_show(GTK_WIDGET(frame_));
-        return true;
-    }
-    ShowSplash();
-    view_->SetTipDialog([] { ShowTipDialog(); });
+    gtk_widget_show(view_->Widget());
+    MarkStartupStep("view");
+}
+
+void CExSetupApp::SetUpMainWindow(bool startHidden) {
+    // The frame with its tray icon, then the meal alarms.
+    mainFrame_ = std::make_unique<CMainFrame>(*this, frame_);
+    MarkStartupStep("mainframe");
+    // The tip waits for nobody: the splash goes when it comes.
+    view_->SetTipDialog([this] {
+        if (splash_) splash_->Close();
+        ShowTipDialog();
+    });
     alarms_ = std::make_unique<CMealAlarms>();
     alarms_->SetBeforeDialog([this](const std::string& text) {
         if (mainFrame_->IsShown()) gtk_window_present(frame_);
         else platform::ShowDesktopNotification("Meal Alarm", text);
     });
     mainFrame_->SetAlarms(alarms_.get());
+    MarkStartupStep("alarms");
     // The handheld side changed the data: the same stop and one-second wait
     // as after a write of the meal log.
     view_->SetDataChangedHook([] { RescheduleMealAlarmsAfterWrite(); });
@@ -248,7 +324,6 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
                          return TRUE;
                      }),
                      this);
-    gtk_widget_show(view_->Widget());
     if (!startHidden) {
         gtk_window_maximize(frame_);
         gtk_widget_show(GTK_WIDGET(frame_));
@@ -261,7 +336,6 @@ bool CExSetupApp::CreateMainWindow(bool startHidden, bool screenshot) {
                          }),
                          this);
     }
-    return true;
 }
 
 void CExSetupApp::BringForward() {
@@ -346,7 +420,9 @@ bool CExSetupApp::ShowPageAlone(const std::string& page) {
         // default user of a new database; a page shown alone must not fill
         // in records of nobody (user 0) instead.
         EnsureDefaultUser();
-        CreateMainWindow(false, true);
+        // A picture of a page: no splash, tip or alarm may stand in front of it.
+        CreateFrameAndView(false);
+        gtk_widget_show(GTK_WIDGET(frame_));
         gtk_window_unmaximize(frame_);
         gtk_window_resize(frame_, 1280, 900);
         view_->LoadFromResource(page);

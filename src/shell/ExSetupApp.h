@@ -15,6 +15,7 @@ typedef struct _GtkWindow GtkWindow;
 namespace vexlo {
 
 class CExSetupView;
+class ChangeWatch;
 
 namespace platform {
 class WindowChannel;
@@ -23,6 +24,7 @@ class WindowChannel;
 namespace shell {
 
 class PageControllers;
+class Splash;
 class CMainFrame;
 class CMealAlarms;
 
@@ -58,11 +60,23 @@ public:
     long OnWindowMessage(unsigned msg, unsigned long wParam, long lParam);
 
 private:
-    // Without splash, tip and alarms when it only serves a screenshot.
-    bool CreateMainWindow(bool startHidden, bool screenshot = false);
-    // The main window with the start page.
+    // The main window (hidden) with its page host, after the splash when
+    // asked: the first thing a start does, so that a window is there at once
+    // and the page engine comes up while the data is made ready.
+    void CreateFrameAndView(bool withSplash);
+    // The main window with the start page: its load first, then the tray,
+    // the meal alarms and the showing (unless hidden).
     bool OpenMainWindow(bool startHidden);
+    void SetUpMainWindow(bool startHidden);
+    // A start-up failure, shown without the splash in front of it.
+    void ShowStartupError(const std::string& message);
     void EndMainLoop();
+    // On a shared server: saves of other desks refresh the open page as a
+    // synchronisation does.
+    void WatchOtherDesks();
+    // Another desk saved: the page is refreshed now, or once its unsaved
+    // edits were saved or given up (a refresh would drop them).
+    void OtherDeskSaved();
     // A 1280 x 900 window showing the page once its load has been handled;
     // false (and why, on standard error) when it never finished loading.
     bool ShowPageAlone(const std::string& page);
@@ -71,17 +85,21 @@ private:
     // through the page's print_report() and the program's print operation.
     int PrintPage(const std::string& file, const std::string& page);
 
+    std::unique_ptr<Splash> splash_;
     GtkWindow* frame_ = nullptr;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<CExSetupView> view_;
     std::unique_ptr<CMealAlarms> alarms_;
     std::unique_ptr<platform::WindowChannel> channel_;
     std::unique_ptr<PageControllers> controllers_;
+    std::unique_ptr<ChangeWatch> otherDesks_;
+    unsigned otherDeskRetry_ = 0;  // a refresh waits for the page's edits
     unsigned channelSource_ = 0;
     bool exitRequested_ = false;
     bool leaving_ = false;
     // The wait cursor from the window's first showing to the start page, and while the program ends.
     std::optional<platform::BusyCursor> busy_;
+    bool startPageRequested_ = false;  // the start page is loading in a window not yet set up
     unsigned openSource_ = 0;         // a second start asked a windowless program for its window
     bool secondStartHidden_ = false;  // ... with -ShellMin
 };

@@ -6,9 +6,13 @@
 
 #include "ExSetupApp.h"
 #include "MealAlarms.h"
+#include "controllers/reports/CsvExport.h"
+#include "data/DbSession.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/Autostart.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramClock.h"
 #include "platform/Text.h"
@@ -175,6 +179,7 @@ std::vector<TrayMenuItem> CMainFrame::TrayMenu() const {
     // Added at the end, so that the entries above keep their positions.
     menu.push_back(entry("", 0));
     menu.push_back(entry("Start at &Login", kStartAtLoginCommand, true, true, platform::StartsAtLogin()));
+    menu.push_back(entry("Export &Data...", kExportDataCommand));
     return menu;
 }
 
@@ -317,6 +322,8 @@ void CMainFrame::OnCommand(unsigned command) {
         return;
     } else if (command == kStartAtLoginCommand) {
         ToggleStartAtLogin();
+    } else if (command == kExportDataCommand) {
+        ExportData();
     } else {
         for (size_t k = 0; k < kUserCommands.size(); ++k)
             if (command == kUserCommands[k]) ToggleUser(static_cast<int>(k));
@@ -329,6 +336,23 @@ void CMainFrame::ToggleStartAtLogin() {
     if (!platform::SetStartAtLogin(!platform::StartsAtLogin(), error))
         platform::MessageBox("Start at Login could not be changed.\n\n" + error,
                              platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void CMainFrame::ExportData() {
+    platform::FileDialogRequest request;
+    request.title = "Export Data to a Folder";
+    const auto folder = platform::ChooseFolder(request);
+    if (!folder) return;
+    reports::CsvExportResult result;
+    {
+        platform::BusyCursor busy;
+        // The data the pages show: in backup mode, the archive being viewed.
+        DbSession db;
+        if (db.IsConnected()) result = reports::ExportCsv(db, *folder, std::nullopt);
+        else result.error = "the database cannot be opened";
+    }
+    platform::MessageBox(reports::DescribeExport(result, *folder),
+                         platform::MB_OK | (result.ok ? platform::MB_ICONINFORMATION : platform::MB_ICONERROR));
 }
 
 void CMainFrame::ToggleUser(int k) {

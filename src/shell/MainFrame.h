@@ -1,7 +1,8 @@
 #pragma once
 // The main window's frame: the tray icon and its menu (show or hide the
 // program, mute meal alarms per user or altogether, the tip of the day, exit),
-// closing that only hides the window, and the time-change handling.
+// closing that only hides the window, the data export, and the time-change
+// handling.
 #include <array>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ inline constexpr unsigned kMuteAllCommand = 32784;
 inline constexpr unsigned kTipCommand = 32786;
 inline constexpr unsigned kExitMenuCommand = 32772;
 inline constexpr unsigned kStartAtLoginCommand = 32790;
+inline constexpr unsigned kExportDataCommand = 32792;
 inline constexpr unsigned kTrayBlockTimer = 299;
 
 struct TrayMenuItem {
@@ -85,6 +87,9 @@ private:
     void ToggleUser(int entry);
     void ToggleMuteAll();
     void ToggleStartAtLogin();
+    // Asks for a folder, writes the data there as CSV files and says what was
+    // written or why not.
+    void ExportData();
     [[nodiscard]] bool MenuBlocked() const;
 
     CExSetupApp& app_;

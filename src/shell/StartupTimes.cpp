@@ -11,10 +11,20 @@ namespace vexlo::shell {
 
 namespace {
 
-void Print(const char* what) {
-    std::fprintf(stderr, "vexlo-startup: %s %lld\n", what, static_cast<long long>(g_get_monotonic_time()));
+bool Asked() {
+    static const bool asked = [] {
+        const char* value = std::getenv("VEXLO_STARTUP_TIMES");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return asked;
+}
+
+void Print(const char* prefix, const char* what) {
+    std::fprintf(stderr, "%s %s %lld\n", prefix, what, static_cast<long long>(g_get_monotonic_time()));
     std::fflush(stderr);
 }
+
+void Print(const char* what) { Print("vexlo-startup:", what); }
 
 // Returning FALSE removes the hook: each moment is printed once.
 gboolean OnMapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
@@ -35,13 +45,16 @@ gboolean OnLoadChanged(GSignalInvocationHint*, guint count, const GValue* params
 }  // namespace
 
 void ReportStartupTimesWhenAsked() {
-    const char* asked = std::getenv("VEXLO_STARTUP_TIMES");
-    if (!asked || std::strcmp(asked, "1") != 0) return;
+    if (!Asked()) return;
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
     g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
     g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, OnMapped, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, OnLoadChanged, nullptr,
                                nullptr);
+}
+
+void MarkStartupStep(const char* step) {
+    if (Asked()) Print("vexlo-startup-step:", step);
 }
 
 }  // namespace vexlo::shell

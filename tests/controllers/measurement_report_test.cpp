@@ -336,7 +336,7 @@ TEST_F(AlbumPage, PagesOfFourThatStepBackExactlyOnePage) {
     album.OnPageLoad(&page, &page);
     EXPECT_EQ(page.reads, 0);
     EXPECT_EQ(album.ShownIds(), (std::vector<int>{2, 4, 8, 10}));
-    EXPECT_EQ(page.Find("img1")->attributes["src"], "res://images/20.jpg");
+    EXPECT_EQ(page.Find("img1")->attributes["src"], "res://images/400x300/20.jpg");
     EXPECT_EQ(page.Find("img1")->attributes["width"], "400");
     EXPECT_EQ(page.Find("img1")->attributes["height"], "300");
     EXPECT_EQ(page.Find("chest1")->text, "Chest: 32.000000");
@@ -362,7 +362,7 @@ TEST_F(AlbumPage, PagesOfFourThatStepBackExactlyOnePage) {
     EXPECT_EQ(album.ShownIds(), (std::vector<int>{2, 4, 8, 10}));
     album.OnNextPage(nullptr, &page);
     EXPECT_EQ(album.ShownIds(), (std::vector<int>{2, 4, 8, 10}));
-    EXPECT_EQ(page.Find("img4")->attributes["src"], "res://images/100.jpg");
+    EXPECT_EQ(page.Find("img4")->attributes["src"], "res://images/400x300/100.jpg");
 
     // Another user's album.
     Choose(page, "AllUserCtrl", "2");

@@ -43,9 +43,7 @@ fs::path MakePicture(const fs::path& file, int width, int height, unsigned seed)
 
 // The JPEG the store writes for a chosen file.
 std::string StoredBytes(const CMeasureImage& image) {
-    auto bytes = imagekit::encode_jpeg(image.Picture());
-    EXPECT_TRUE(bytes);
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(image.Jpeg().begin(), image.Jpeg().end());
 }
 
 bool Store(CQuenbyDB& db, const CMeasureImage& image, int id) {
@@ -142,6 +140,37 @@ TEST(PhotoStore, ARefusedRowKeepsThePreviousPhoto) {
     late.RolledBack();
     EXPECT_EQ(Read(images / "20.jpg"), stored);
     EXPECT_EQ(Temporaries(images), 0);
+}
+
+// A phone's JPEG is stored as the phone compressed it, without what tells
+// where it was taken: here the kit's own JPEG with an EXIF segment (a GPS
+// position) and a comment added, which the store drops and nothing else.
+TEST(PhotoStore, APhoneJpegIsStoredAsItsCameraCompressedItWithoutItsLocation) {
+    TestWorkspace ws;
+    auto picture = imagekit::Image::create(640, 480, 24);
+    ASSERT_TRUE(picture);
+    std::mt19937 noise(5);
+    for (int y = 0; y < 480; ++y)
+        for (size_t x = 0; x < 640 * 3; ++x) picture->row(y)[x] = static_cast<std::uint8_t>(noise());
+    auto plain = imagekit::encode_jpeg(*picture);
+    ASSERT_TRUE(plain);
+    const std::string exif = std::string("\xFF\xE1\x00\x1D" "Exif\0\0", 10) + "GPSLatitude 51.5074 N";
+    const std::string comment = std::string("\xFF\xFE\x00\x0F", 4) + "taken at home";
+    std::string phone(plain->begin(), plain->end());
+    const size_t afterJfif = 4 + (static_cast<unsigned char>(phone[4]) << 8 | static_cast<unsigned char>(phone[5]));
+    phone.insert(afterJfif, exif + comment);
+    const fs::path chosen = ws.Root() / "phone.jpg";
+    ASSERT_TRUE(platform::WriteFileAtomically(chosen, phone));
+
+    CMeasureImage image;
+    ASSERT_TRUE(image.Load(chosen));
+    TestController db("MeasBitmapDB", "");
+    ASSERT_TRUE(Store(db, image, 2));
+    EXPECT_EQ(Read(ws.Folder() / "images" / "20.jpg"), std::string(plain->begin(), plain->end()));
+    const auto rows = db.Session().Query("select Width, Height from MeasBitmapDB where ID = 2 and Type = 0");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(AsInt(rows.front().At(0)), 160);
+    EXPECT_EQ(AsInt(rows.front().At(1)), 120);
 }
 
 }  // namespace

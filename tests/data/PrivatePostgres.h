@@ -69,7 +69,9 @@ private:
                 reason_ = "running as root and there is no postgres account to run the server";
                 return;
             }
-            runAs_ = {"runuser", "-u", "postgres", "--"};
+            // root's PATH may lack the sbin folders
+            const char* runuser = std::filesystem::exists("/usr/sbin/runuser") ? "/usr/sbin/runuser" : "runuser";
+            runAs_ = {runuser, "-u", "postgres", "--"};
             user_ = "postgres";
             if (chown(root_.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
                 reason_ = "cannot hand the server's folder to postgres";

@@ -103,14 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "Select vexlo_row AS rowid, * from DailyAerobicsDB where day = ? and category = ? and UserID = ? "
                     "ORDER BY vexlo_row"},
         DialectCase{"Delete * from DailyAerobicsDB where rowid = ?", "DELETE FROM DailyAerobicsDB where vexlo_row = ?"},
-        DialectCase{"UPDATE UserDB SET \"UserName\" = ? WHERE rowid = ? AND \"ID\" IS ? AND \"UserID\" IS NOT ?",
+        DialectCase{"UPDATE UserDB SET \"username\" = ? WHERE rowid = ? AND \"id\" IS ? AND \"UserID\" IS NOT ?",
                     "UPDATE UserDB SET \"username\" = ? WHERE vexlo_row = ? AND \"id\" IS NOT DISTINCT FROM ? AND "
-                    "\"userid\" IS DISTINCT FROM ?"},
+                    "\"UserID\" IS DISTINCT FROM ?"},
         DialectCase{"Select * from [UserDB] where [ID] = 1", "Select * from \"userdb\" where \"id\" = 1"},
+        // A table of the program's own beyond the delivered ones has no row identity.
+        DialectCase{"select Bytes from PhotoFileDB where Name = ?", "select Bytes from PhotoFileDB where Name = ?"},
+        DialectCase{"select Name from PhotoFileDB order by Name", "select Name from PhotoFileDB order by Name"},
         // No stored order where there are no rows of one table to keep in order.
         DialectCase{"select max(day) from DailyMealsDB where UserID = 2",
                     "select max(day) from DailyMealsDB where UserID = 2"},
         DialectCase{"Select count(*) from UserDB", "Select count(*) from UserDB"},
+        // The cursor counts with its select's suffix: the order of one row is dropped.
+        DialectCase{"Select count(*) from MeasurementDB where UserID = 0 order by ID",
+                    "Select count(*) from MeasurementDB where UserID = 0"},
         DialectCase{"select distinct UserID from SleepDB", "select distinct UserID from SleepDB"},
         DialectCase{"select group_concat(UserID) from UserMoreInfoDB", "select group_concat(UserID) from UserMoreInfoDB"},
         // A subquery in FROM gets a name; one that has a name keeps it. (The

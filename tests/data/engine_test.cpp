@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "TestWorkspace.h"
-#include "data/DataCommands.h"
 #include "data/DataCopy.h"
 #include "data/DatabaseCheck.h"
 #include "data/Engine.h"
@@ -159,9 +158,9 @@ TEST(ServerEngine, DateArithmeticKeepsTheStoredText) {
     DbSession db;
     ASSERT_TRUE(db.Execute("INSERT INTO DailyAerobicsDB (day, date, category, UserID) VALUES (6, '2026-02-27', 0, 1)"));
     ASSERT_TRUE(db.Execute("INSERT INTO DailyAerobicsDB (day, date, category, UserID) VALUES (7, '', 0, 1)"));
-    ASSERT_TRUE(db.Execute("update DailyAerobicsDB set DailyAerobicsDB.date = DailyAerobicsDB.date+3 where day > 5"))
+    EXPECT_EQ(db.ExecuteCounted("update DailyAerobicsDB set DailyAerobicsDB.date = DailyAerobicsDB.date+3 where day > 5"),
+              2)
         << db.LastError();
-    EXPECT_EQ(db.RowsChanged(), 2);
     EXPECT_EQ(AsText(*db.QueryValue("select date from DailyAerobicsDB where day = 6")), "2026-03-02");
     EXPECT_TRUE(IsNull(*db.QueryValue("select date from DailyAerobicsDB where day = 7")));
 }
@@ -261,20 +260,27 @@ TEST(ServerEngine, AnEmptyTextForANumberIsNoValue) {
     EXPECT_EQ(c.Session().Count("select count(*) from UserDB where UserGoal = ?", {std::string("")}), 1);
 }
 
-TEST(ServerEngine, TablesWithoutARowIdentityGetOne) {
+TEST(ServerEngine, DeliveredTablesWithoutARowIdentityGetOne) {
     TestWorkspace ws;
     DbSession db;
-    ASSERT_TRUE(db.ExecuteNative("CREATE TABLE madeelsewhere (id integer, name text)"));
-    ASSERT_TRUE(db.ExecuteNative("INSERT INTO madeelsewhere VALUES (5, 'e'), (3, 'c')"));
+    // As a tool that knows only the delivered columns would have made them.
+    ASSERT_TRUE(db.ExecuteNative("ALTER TABLE tips DROP COLUMN vexlo_row"));
+    ASSERT_TRUE(db.ExecuteNative("CREATE TABLE ownkeys (name text PRIMARY KEY, n integer)"));
+    const auto before = db.Query("select tipid from tips");
+    ASSERT_TRUE(before.empty());  // unordered scans need the identity
     std::string error;
     ASSERT_TRUE(EnsureRowIdentity(db, &error)) << error;
     ASSERT_TRUE(EnsureRowIdentity(db, &error)) << error;  // once is enough
-    const auto rows = db.QueryNative("SELECT id FROM madeelsewhere ORDER BY vexlo_row");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(AsInt(rows[0].At(0)), 5);
-    const auto added = db.InsertRow("INSERT INTO madeelsewhere (id, name) VALUES (7, 'g')");
+    const auto tips = db.Query("select tipid from tips");
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(AsInt(tips.front().At(0)), 1);
+    const auto added = db.InsertRow("INSERT INTO tips (tipid, tiptext, type) VALUES (999, 'last', 99)");
     ASSERT_TRUE(added);
-    EXPECT_EQ(AsInt(*db.QueryValue("select id from madeelsewhere where rowid = ?", {*added})), 7);
+    EXPECT_EQ(AsInt(*db.QueryValue("select tipid from tips where rowid = ?", {*added})), 999);
+    EXPECT_EQ(AsInt(db.Query("select tipid from tips").back().At(0)), 999);
+    // A table of the program's own keeps its own key and columns.
+    const auto ownColumns = db.QueryNative("SELECT count(*) FROM information_schema.columns WHERE table_name = 'ownkeys'");
+    EXPECT_EQ(AsInt(ownColumns.front().At(0)), 2);
 }
 
 }  // namespace

@@ -356,12 +356,32 @@ TEST(HandheldSoftware, TheStandInKeepsUsersQueuesAndConduitsPerPerson) {
     EXPECT_EQ(remove("Zelt"), handheld::kCmErrNotInstalled);
 }
 
-TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
+// One manager per program: the first construction that finds it installed
+// starts it; the later ones leave it running. (Each start of the stand-in is
+// logged: "started", or "already running" when it meets a running one.)
+TEST(HandheldSoftware, TheFirstConstructionThatFindsTheManagerStartsItOnce) {
     TestWorkspace ws;
     const auto res = ws.Folder() / "res";
     // The manager keeps its state in the person's handheld folder.
     const auto home = ws.Folder() / "handheld";
     setenv("VEXLO_HANDHELD_HOME", home.c_str(), 1);
+    const auto readLog = [&] {
+        std::ifstream in(home / "HotSync.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    };
+    const auto waitFor = [&](const std::string& word, int times) {
+        std::string log = readLog();
+        for (int i = 0; i < (times > 1 ? 20 : 100) && count(log, word) < times; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            log = readLog();
+        }
+        return log;
+    };
     {
         TestController none("UserDB", " ");  // no stand-in installed: nothing is started
         EXPECT_FALSE(handheld::StartHotSyncManager(res));
@@ -369,24 +389,20 @@ TEST(HandheldSoftware, EveryConstructionStartsTheManagerWhenItIsInstalled) {
     for (const char* file : {"libCondMgr.so", "HotSync"})
         std::filesystem::copy_file(std::filesystem::path(VEXLO_TEST_DELIVERY_RES) / file, res / file);
 
-    TestController first("UserDB", " ");
+    TestController first("UserDB", " ");  // installed now: this one starts it
+    EXPECT_EQ(count(waitFor("started", 1), "started"), 1);
     TestController second("ExSetupDB", " ");
-    // The manager records every start; the second finds the first running.
-    std::string log;
-    for (int i = 0; i < 100 && log.find("already running") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(home / "HotSync.log");
-        log.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_NE(log.find("started"), std::string::npos) << log;
-    EXPECT_NE(log.find("already running"), std::string::npos) << log;
+    TestController third("UserDB", " ");
+    // A start of our own after them, logged as "already running". Had the
+    // later constructions started the manager again, two more such lines
+    // would come: a second is waited for, for a second at most.
+    EXPECT_TRUE(handheld::StartHotSyncManager(res));
+    waitFor("already running", 1);
+    const std::string log = waitFor("already running", 2);
+    EXPECT_EQ(count(log, "started"), 1) << log;
+    EXPECT_EQ(count(log, "already running"), 1) << log;
     std::ofstream(home / "HotSync.close").put('\n');
-    for (int i = 0; i < 100 && log.find("stopped") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(home / "HotSync.log");
-        log.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+    EXPECT_NE(waitFor("stopped", 1).find("stopped"), std::string::npos) << readLog();
 }
 
 }  // namespace

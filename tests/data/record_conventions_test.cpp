@@ -64,6 +64,9 @@ TEST_P(RecordConventionsTest, InsertUpdateAndDeleteRules) {
     // A row the handheld knows (blank) or that was changed before ('U') becomes 'U'.
     for (const char* before : {"' '", "'U'", "32", "85"}) {
         ASSERT_TRUE(c.Execute(std::string("update ") + tc.table + " set " + tc.attributeColumn + " = " + before));
+        // The synchronisation's data-changed message shows the row again
+        // before the next save (a save of the row as read before is refused).
+        ASSERT_TRUE(c.FetchRow(1));
         ASSERT_TRUE(UpdateRecord(c, 1, edit));
         EXPECT_EQ(StoredAttribute(c, 1), 'U') << "from " << before;
         EXPECT_FALSE(MayDelete(c.FetchRow(1)->Get(tc.attributeColumn)));

@@ -324,6 +324,40 @@ TEST(DataCopy, ChecksumsSeeEveryChangeOfAValueOrOfTheOrder) {
     }
 }
 
+TEST(DataCopy, AValueOfAnotherKindThanItsColumnIsNeverChangedOnTheWay) {
+    Scratch scratch;
+    std::string error;
+    const struct {
+        const char* change;
+        const char* table;
+    } cases[] = {
+        {"UPDATE UserDB SET Attribute = 'x' WHERE ID = 1", "UserDB"},        // text in an INTEGER column
+        {"UPDATE UserDB SET HandheldUID = 2.5 WHERE ID = 1", "UserDB"},      // a fraction too
+        {"UPDATE WeightsDB SET Weights = 'heavy' WHERE Weights = -2.5", "WeightsDB"},
+        {"UPDATE SleepDB SET note = X'00' WHERE ID = 2", "SleepDB"},         // bytes in a TEXT column
+        {"UPDATE MeasBitmapDB SET Bits = 'text' WHERE Type = 0", "MeasBitmapDB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const fs::path file = scratch.File("kinds.mdb");
+        fs::remove(file);
+        fs::copy_file(scratch.Delivered(), file);
+        DbSession db(SqliteConnectionString(file));
+        AddHardRows(db);
+        ASSERT_TRUE(native::Execute(db, c.change, {}, &error)) << error;
+        const fs::path target = scratch.File("kinds-copy.mdb");
+        EXPECT_FALSE(CopyToNewSqliteFile(db, target, &error));
+        EXPECT_NE(error.find(std::string("table ") + c.table + " holds 1 row with a value"), std::string::npos)
+            << error;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // Whole numbers in a REAL column are REAL values to the engine: copied.
+    DbSession db(SqliteConnectionString(scratch.Delivered()));
+    AddHardRows(db);
+    ASSERT_TRUE(native::Execute(db, "UPDATE WeightsDB SET Weights = 7 WHERE ID = 900", {}, &error));
+    EXPECT_TRUE(CopyToNewSqliteFile(db, scratch.File("whole.mdb"), &error)) << error;
+}
+
 TEST(DataCopy, SqliteToServerToSqliteKeepsEveryValue) {
     VEXLO_REQUIRE_POSTGRES(pg);
     Scratch scratch;
@@ -447,6 +481,59 @@ TEST(DataCopy, TheProgramsOptionsSayWhatHappenedAndNeverShowTheConnection) {
     DbSession copy(SqliteConnectionString(scratch.File("new.mdb")));
     DbSession source(SqliteConnectionString(scratch.Delivered()));
     EXPECT_EQ(DatabaseChecks(copy, &error), DatabaseChecks(source, &error));
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program itself (no shell) and gives its exit status and output.
+ProgramRun RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), VEXLO_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    gint wait = 0;
+    ProgramRun run;
+    if (g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait, nullptr)) {
+        GError* exit = nullptr;
+        run.status = g_spawn_check_wait_status(wait, &exit) ? 0 : (exit && exit->domain == G_SPAWN_EXIT_ERROR ? exit->code : -1);
+        if (exit) g_error_free(exit);
+    }
+    run.out = out ? out : "";
+    run.err = err ? err : "";
+    g_free(out);
+    g_free(err);
+    return run;
+}
+
+TEST(DataCopy, TheProgramRunsItsDatabaseToolsWithoutAWindow) {
+    VEXLO_REQUIRE_POSTGRES(pg);
+    Scratch scratch;
+    const std::string server = pg->NewDatabase();
+    const std::string copy = scratch.File("copy.mdb").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } runs[] = {
+        {{"--data-source", server, "--create-server-schema"}, 0, "created the program's 22 tables"},
+        {{"--create-server-schema"}, 2, "needs --data-source"},
+        {{"--copy-data", server, copy}, 0, "verified: 22 tables"},
+        {{"--copy-data", copy, server, "--replace"}, 0, "verified: 22 tables"},
+        {{"--copy-data", scratch.File("none.mdb").string(), copy}, 1, "there is no database file"},
+        {{"--copy-data", copy}, 2, "--copy-data needs FROM and TO"},
+        {{"--replace"}, 2, "--replace goes with --copy-data"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.says);
+        const ProgramRun run = RunProgram(r.args);
+        EXPECT_EQ(run.status, r.status) << run.err;
+        EXPECT_NE((run.out + run.err).find(r.says), std::string::npos) << run.out << run.err;
+    }
 }
 
 }  // namespace

@@ -183,4 +183,63 @@ TEST_F(HandheldBitmapTest, AScratchFileThatCannotBeWrittenFails) {
     EXPECT_EQ(bitmap.error().code, ErrorCode::WriteFailed);
 }
 
+// The bitmap of each picture the tests above use, and of phone-sized photos, as the kit made it
+// before photos were decoded at reduced size: a digest of the size, the rows and the palette
+// text. A change in resampling, quantising, diffusion or layout changes a digest.
+std::uint64_t digest(const HandheldBitmap& bitmap) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    auto add = [&](const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const std::uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    add(&bitmap.width, sizeof bitmap.width);
+    add(&bitmap.height, sizeof bitmap.height);
+    add(&bitmap.width_bytes, sizeof bitmap.width_bytes);
+    add(bitmap.bits.data(), bitmap.bits.size());
+    add(bitmap.palette.data(), bitmap.palette.size());
+    return hash;
+}
+
+Image even_colours() {
+    Image picture = samples::filled(64, 48, {});
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int i = (x / 4) + 16 * (y / 3);
+            std::uint8_t* p = picture.row(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>((i * 6) & 0xFE);
+            p[1] = static_cast<std::uint8_t>(2 * (i / 128) + 100);
+            p[2] = static_cast<std::uint8_t>(2 * (i % 128));
+        }
+    return picture;
+}
+
+TEST_F(HandheldBitmapTest, BitmapsOfTheSamePixelsStayAsTheyWere) {
+    struct Case {
+        const char* name;
+        Image picture;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"photo 100x100", samples::photo(100, 100), 0x362280a69621c3a8ull},
+        {"smooth 640x480", samples::smooth_photo(640, 480), 0xc597b313e036bea6ull},
+        {"photo 30x10", samples::photo(30, 10), 0x61f9bf32a2f5b5f5ull},
+        {"photo 252x252", samples::photo(252, 252), 0x65dc3c306cedb072ull},
+        {"photo 253x253", samples::photo(253, 253), 0x310c04b2270f7fdcull},
+        {"photo 250x256", samples::photo(250, 256), 0xbe128f31140b80fcull},
+        {"photo 64000x1", samples::photo(64000, 1), 0x9a4dd19c126c28d0ull},
+        {"photo 1x16000", samples::photo(1, 16000), 0x7520bc370551f1a4ull},
+        {"photo 1x16001", samples::photo(1, 16001), 0xae9140ed70a611f0ull},
+        {"photo 64001x1", samples::photo(64001, 1), 0x1a1555fb42115046ull},
+        {"even colours 64x48", even_colours(), 0x545f78f30943d987ull},
+        {"photo 1600x1200", samples::photo(1600, 1200), 0x248607a659bce97eull},
+        {"smooth 4000x3000", samples::smooth_photo(4000, 3000), 0xde38a0ba89ad7805ull},
+        {"smooth 3000x4000", samples::smooth_photo(3000, 4000), 0xe298a389072d767dull},
+        {"paletted 8 bits 300x200", samples::paletted(300, 200, 8), 0xacc888ece380f8a7ull},
+        {"grey 1000x300", samples::grey(1000, 300), 0x74378634cf88c89full},
+    };
+    for (const Case& c : cases) {
+        const HandheldBitmap bitmap = make(c.picture);
+        EXPECT_EQ(digest(bitmap), c.expected) << c.name;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include "sample_files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -247,6 +249,20 @@ TEST(HostileInputTest, ASlowHeifDecodeIsEndedAtTheTimeLimit) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().code, ErrorCode::Corrupt);
     EXPECT_EQ(decoded.error().message, "HEIF: cannot read this picture (decoding it takes too long)");
+}
+
+// A HEIC of 709 bytes whose overlay canvas is far larger than the picture it declares: libheif
+// allocates and fills it (5 GB) before the kit sees the result. The decoder's address space
+// is bounded by the declared picture, so the allocation fails and the picture is refused,
+// and the decoder never holds more than the bound (the declared picture's needs and 2 GiB).
+TEST(HostileInputTest, AHeifAskingForAHugeCanvasIsRefusedWithoutTheMemory) {
+    auto file = imagekit::read_file(VEXLO_IMAGEKIT_FINDINGS "/heif-overlay-canvas.heic");
+    ASSERT_TRUE(file) << file.error().message;
+    const auto decoded = imagekit::decode(*file, Format::Heif);
+    EXPECT_FALSE(decoded);
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 3L << 20) << "KiB at the peak of the largest decoder";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 
 #include "data/TestWorkspace.h"
 #include "pagehost/ExSetupSink.h"
@@ -30,6 +31,7 @@ public:
     void OnSave(PageElement*, PageDocument*) override { ++saves; }
     void OnPageLoad(PageDocument* source, PageDocument* doc) override {
         ++pageLoads;
+        documents.push_back(doc->DocumentNumber());
         CQuenbyDB::OnPageLoad(source, doc);
         doc->FillRecordNumberSelect("measureno", GetCount(), GetPosition());
         doc->FillStatusSelect(1);
@@ -47,6 +49,7 @@ public:
     }
     void OnBrowse(PageElement*, PageDocument*) override { ++browses; }
     int shown = 0, saves = 0, pageLoads = 0, browses = 0;
+    std::vector<long> documents;  // the document number of each page load
     std::string savedNote;
 };
 
@@ -227,6 +230,65 @@ TEST_F(PageHostTest, RepeatedPageLoadsLeaveTheSamePage) {
     EXPECT_EQ(driver.Evaluate("__vx.find('tagged').options[0].getAttribute('muscle')"), "<b>\"2\"</b>");
 }
 
+TEST_F(PageHostTest, EveryReadinessChangeOfOneDocumentCarriesItsNumberAndTheNextDocumentAnother) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    // "interactive" and "complete" of the first load, then of the second.
+    ASSERT_EQ(controller.documents.size(), 4u);
+    EXPECT_EQ(controller.documents[0], controller.documents[1]);
+    EXPECT_EQ(controller.documents[2], controller.documents[3]);
+    EXPECT_NE(controller.documents[1], controller.documents[2]);
+}
+
+TEST_F(PageHostTest, ElementsAreFoundByNameThenIdIgnoringCaseAsTheDocumentChanges) {
+    ASSERT_EQ(driver.Open("pagehost/pages/hosttest.htm"), "");
+    const auto found = [&](const char* name) {
+        return driver.Evaluate(std::string("(function(){const e = __vx.find('") + name +
+                               "'); return e ? e.tagName + ':' + (e.getAttribute('data-k') || '') : 'none';})()");
+    };
+    // A page script adds elements, renames one and removes one between
+    // look-ups: every look-up sees the document as it is now.
+    const struct {
+        const char* script;  // run in the page before the look-up
+        const char* name;
+        const char* expected;
+    } steps[] = {
+        {"", "NOTE", "INPUT:"},
+        {"", "Shown", "SPAN:"},
+        {"", "nothing", "none"},
+        // A name beats an id that comes earlier in the document.
+        {"const a = document.createElement('p'); a.id = 'Twin'; a.setAttribute('data-k', 'id');"
+         "document.body.prepend(a); const b = document.createElement('b'); b.setAttribute('name', 'twin');"
+         "b.setAttribute('data-k', 'name'); document.body.append(b);",
+         "TWIN", "B:name"},
+        // The first of two equal names in document order.
+        {"const c = document.createElement('i'); c.setAttribute('name', 'TWIN'); c.setAttribute('data-k', 'first');"
+         "document.body.prepend(c);",
+         "twin", "I:first"},
+        {"document.querySelector('[data-k=first]').remove();", "twin", "B:name"},
+        {"document.querySelector('[data-k=name]').setAttribute('name', 'other');", "twin", "P:id"},
+        {"", "OTHER", "B:name"},
+        {"document.querySelector('[data-k=id]').id = 'gone';", "twin", "none"},
+    };
+    for (const auto& step : steps) {
+        if (*step.script) ASSERT_TRUE(driver.Evaluate(std::string("(function(){") + step.script + " return 'ok';})()"));
+        EXPECT_EQ(found(step.name), step.expected) << step.script << " / " << step.name;
+    }
+    // A write batch that adds an element finds it at its next write.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['html', 'shown', 'any', '<em name=\"fresh\">x</em>'],"
+                                "['text', 'FRESH', 'any', 'written']]))"));
+    EXPECT_EQ(driver.Evaluate("document.getElementsByName('fresh')[0].textContent"), "written");
+    // Text written over it removes the named element it held: no longer found.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['text', 'shown', 'any', 'plain']]))"));
+    EXPECT_EQ(found("fresh"), "none");
+    // Options without names added to a list leave the index as it is, and
+    // one with a name is found.
+    ASSERT_TRUE(driver.Evaluate("String(__vx.apply([['append', 'tagged', 'select', 'a', '1'],"
+                                "['append', 'tagged', 'select', 'b', '2', 'name', 'namedOption']]))"));
+    EXPECT_EQ(found("NamedOption"), "OPTION:");
+    EXPECT_EQ(found("note"), "INPUT:");
+}
+
 TEST_F(PageHostTest, TextFromTheDatabaseIsShownAsTextAndRunsNothing) {
     const std::string hostile = "<img src=x onerror=\"document.title='owned'\">\"; alert(1); \"";
     ASSERT_TRUE(controller.Execute("update UserDB set UserName = ? where ID = 4", {hostile}));
@@ -317,6 +379,70 @@ TEST_F(PageHostTest, PicturesOfTheWorkingFolderShowTheirLatestContent) {
     std::filesystem::copy_file(ws.Folder() / "images" / "photo.png", ws.Folder() / "outside.png");
     ASSERT_TRUE(driver.Evaluate("document.getElementById('photo').src = 'res://images/..%2Foutside.png'; 'ok'"));
     EXPECT_EQ(shownWidth(), "0");
+}
+
+namespace {
+// A JPEG of one colour, with an EXIF orientation when one is given.
+void StoreJpeg(const std::filesystem::path& file, int width, int height, int orientation = 0) {
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(picture, 0x993366ff);
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(picture, &buffer, &length, "jpeg", nullptr, nullptr));
+    g_object_unref(picture);
+    std::string bytes(buffer, length);
+    g_free(buffer);
+    if (orientation) {
+        // APP1: "Exif\0\0", a little-endian TIFF header and one IFD entry (0x0112, SHORT).
+        const std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+        std::string entry = exif + std::string(1, static_cast<char>(orientation)) + std::string("\0\0\0\0\0\0", 7);
+        const std::size_t segment = entry.size() + 2;
+        bytes.insert(2, std::string("\xFF\xE1", 2) + static_cast<char>(segment >> 8) + static_cast<char>(segment & 0xFF) +
+                            entry);
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+}  // namespace
+
+TEST_F(PageHostTest, PhotosAskedAtTheSizeShownComeAtThatSizeUpright) {
+    const auto images = ws.Folder() / "images";
+    StoreJpeg(images / "photo.jpg", 800, 600);
+    StoreJpeg(images / "turned.jpg", 800, 600, 6);  // a quarter turn: upright 600 x 800
+    // A header claiming 65535 x 65535 in a file of a few bytes is never decoded.
+    std::ofstream(images / "liar.jpg", std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xFF\xFF\x01\x01\x11\x00\xFF\xD9", 17);
+    ASSERT_EQ(driver.Open("pagehost/pages/picture.htm"), "");
+    const auto shown = [&](const std::string& address) {
+        EXPECT_TRUE(driver.Evaluate("document.getElementById('photo').src = '" + address + "'; 'ok'"));
+        for (int i = 0; i < 200; ++i) {
+            if (driver.Evaluate("String(document.getElementById('photo').complete)") == "true") break;
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(10000);
+        }
+        return driver.Evaluate("(function(){const p = document.getElementById('photo');"
+                               "return p.naturalWidth + 'x' + p.naturalHeight;})()")
+            .value_or("?");
+    };
+    const struct {
+        const char* address;
+        const char* size;
+    } cases[] = {
+        {"res://images/photo.jpg", "800x600"},
+        {"res://images/160x120/photo.jpg", "160x120"},
+        {"res://images/160x120/photo.jpg", "160x120"},  // again, as kept
+        {"res://images/160x160/photo.jpg", "160x120"},  // the longer side shown bounds the picture
+        {"res://images/90x120/turned.jpg", "90x120"},
+        {"res://images/1600x1200/photo.jpg", "800x600"},  // no larger than the photo is
+        {"res://images/0x120/photo.jpg", "0x0"},
+        {"res://images/5000x120/photo.jpg", "0x0"},
+        {"res://images/160x120/..%2Foutside.jpg", "0x0"},
+        {"res://images/160x120/missing.jpg", "0x0"},
+        {"res://images/160x120/liar.jpg", "0x0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.address), c.size) << c.address;
+    // Stored again under the same name: the small copy is made again.
+    StoreJpeg(images / "photo.jpg", 600, 800);
+    EXPECT_EQ(shown("res://images/160x160/photo.jpg"), "120x160");
 }
 
 TEST_F(PageHostTest, AFailedPageProcessBringsTheHomePageBack) {

@@ -140,6 +140,36 @@ TEST(CommandLineTest, DatabaseToolsAndTheDataSource) {
     }
 }
 
+TEST(CommandLineTest, ExportTakesAFolderAndAUserId) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> folder;
+        std::optional<int> user;
+        bool ok;
+    } cases[] = {
+        {{"--export-csv", "out"}, "out", std::nullopt, true},
+        {{"--export-csv=out dir", "--user", "3"}, "out dir", 3, true},
+        {{"--user=255", "--export-csv", "/tmp/x"}, "/tmp/x", 255, true},
+        {{"--export-csv"}, std::nullopt, std::nullopt, false},
+        {{"--export-csv", "out", "--user"}, "out", std::nullopt, false},
+        {{"--export-csv", "out", "--user", "0"}, "out", std::nullopt, false},
+        {{"--export-csv", "out", "--user", "256"}, "out", std::nullopt, false},
+        {{"--export-csv", "out", "--user", "2x"}, "out", std::nullopt, false},
+        {{"--export-csv", "out", "--user", "-1"}, "out", std::nullopt, false},
+        {{"--user", "2"}, std::nullopt, 2, false},  // a user without an export
+        {{"--export-csv", "out", "--screenshot", "a.png"}, "out", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.ok(), c.ok) << line.error;
+        EXPECT_EQ(line.exportCsvFolder, c.folder);
+        EXPECT_EQ(line.exportUser, c.user);
+        EXPECT_EQ(line.exportRun(), c.folder.has_value());
+        EXPECT_TRUE(line.others.empty());
+    }
+}
+
 TEST(CommandLineTest, ArgvFormSkipsTheProgramName) {
     const char* argv[] = {"/usr/bin/vexlo", "/shellmin", "--page", "Tips.htm"};
     CommandLine line = ParseCommandLine(4, argv);

@@ -1,6 +1,7 @@
 #include "ScenarioRunner.h"
 
 #include <gtk/gtk.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +29,10 @@
 #include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
+#include "data/ChangeFeed.h"
+#include "data/DbSession.h"
 #include "data/QuenbyDB.h"
+#include "data/ServerSchema.h"
 #include "data/Value.h"
 #include "pagehost/ExSetupView.h"
 #include "platform/Dialogs.h"
@@ -118,7 +122,7 @@ public:
         // recorded instead of started.
         platform::SetFileDialogHook([this](const platform::FileDialogRequest&) -> std::optional<platform::FileDialogAnswer> {
             if (fileAnswers_.empty()) {
-                unansweredDialog_ = "a file dialog opened with no choose-file or cancel-file queued";
+                unansweredDialog_ = "a file dialog opened with no choose-file, choose-folder or cancel-file queued";
                 return platform::FileDialogAnswer{};
             }
             auto answer = fileAnswers_.front();
@@ -202,10 +206,13 @@ private:
     }
     std::unique_ptr<testing::ServerDatabase> server_;
     testing::ServerTestSql serverSql_;
+    std::unique_ptr<DbSession> serverSqlSession_;
 
     void Start(const Step&);
     void Clock(const Step&);
     void SqlStep(const Step&);
+    void SharedServer(const Step&);
+    void OtherDesk(const Step&);
     void Mkdir(const Step&);
     void WriteFile(const Step&);
     void RegistryStep(const Step&);
@@ -217,6 +224,8 @@ private:
     void Type(const Step& s) { Require(s, 2); Act(Driver().Type(s.args[0], s.args[1])); }
     void Answer(const Step&);
     void ExpectMessage(const Step&);
+    void ExpectMessageLike(const Step&);
+    void CheckNextMessage(const Step&, bool pattern);
     void ExpectNoMessage(const Step&);
     void ExpectValue(const Step&);
     void ExpectText(const Step&);
@@ -239,6 +248,7 @@ private:
     void Advance(const Step&);
     void Restart(const Step&);
     void ChooseFile(const Step&);
+    void ChooseFolder(const Step&);
     void CancelFile(const Step&);
     void ExpectViewer(const Step&);
     void ExpectFileSize(const Step&);
@@ -307,6 +317,7 @@ private:
     std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<testing::MessageBoxRecorder> recorder_ = std::make_unique<testing::MessageBoxRecorder>();
     std::unique_ptr<shell::CExSetupApp> app_;
+    std::string sharedServer_;  // the ODBC connection string of shared-server
     std::unique_ptr<testing::PageDriver> driver_;
     std::unique_ptr<testing::PageDriver> dialogDriver_;  // after in-dialog, until in-main
     CExSetupView* dialogView_ = nullptr;
@@ -322,6 +333,8 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"start", &Scenario::Start},
         {"clock", &Scenario::Clock},
         {"sql", &Scenario::SqlStep},
+        {"shared-server", &Scenario::SharedServer},
+        {"other-desk", &Scenario::OtherDesk},
         {"mkdir", &Scenario::Mkdir},
         {"write-file", &Scenario::WriteFile},
         {"registry", &Scenario::RegistryStep},
@@ -333,6 +346,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"type", &Scenario::Type},
         {"answer", &Scenario::Answer},
         {"expect-message", &Scenario::ExpectMessage},
+        {"expect-message-like", &Scenario::ExpectMessageLike},
         {"expect-no-message", &Scenario::ExpectNoMessage},
         {"expect-value", &Scenario::ExpectValue},
         {"expect-text", &Scenario::ExpectText},
@@ -355,6 +369,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"advance", &Scenario::Advance},
         {"restart", &Scenario::Restart},
         {"choose-file", &Scenario::ChooseFile},
+        {"choose-folder", &Scenario::ChooseFolder},
         {"cancel-file", &Scenario::CancelFile},
         {"expect-viewer", &Scenario::ExpectViewer},
         {"expect-file-size", &Scenario::ExpectFileSize},
@@ -514,7 +529,8 @@ void Scenario::Clock(const Step& s) {
 }
 
 std::vector<std::vector<std::string>> Scenario::Sql(const fs::path& database, const std::string& statement) {
-    if (server_ && database == work_ / "res" / "KorvaneDB.mdb") return ServerSql(statement);
+    // The program's data are on the server when it runs on one.
+    if ((server_ || !sharedServer_.empty()) && database == work_ / "res" / "KorvaneDB.mdb") return ServerSql(statement);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -563,7 +579,12 @@ std::vector<std::vector<std::string>> Scenario::ServerSql(const std::string& sta
     // The scenario's statements are the program's own kind, translated for
     // the server as the program's are, after the SQLite forms the scenarios
     // use are given their server form.
-    DbSession db(server_->ConnectionString());
+    // One connection for the scenario's statements: it stays one of the
+    // program's own sessions, so its writes are not taken for another desk's
+    // (which would refresh the shown page at some later moment).
+    if (!serverSqlSession_ || !serverSqlSession_->IsConnected())
+        serverSqlSession_ = std::make_unique<DbSession>(server_ ? server_->ConnectionString() : sharedServer_);
+    DbSession& db = *serverSqlSession_;
     if (!db.IsConnected()) Fail("cannot connect to the server: " + db.LastError());
     std::vector<std::vector<std::string>> rows;
     for (const auto& [sql, native] : serverSql_.Translate(statement)) {
@@ -592,6 +613,55 @@ std::vector<std::vector<std::string>> Scenario::ServerSql(const std::string& sta
 void Scenario::SqlStep(const Step& s) {
     Require(s, 1);
     Sql(work_ / "res" / "KorvaneDB.mdb", s.args[0]);
+}
+
+void Scenario::SharedServer(const Step&) {
+    // The private server tests/data/private-postgres.sh started for this run.
+    const char* host = std::getenv("VEXLO_TEST_PG_HOST");
+    const char* port = std::getenv("VEXLO_TEST_PG_PORT");
+    const char* user = std::getenv("VEXLO_TEST_PG_USER");
+    const char* database = std::getenv("VEXLO_TEST_PG_DB");
+    if (!host || !port || !user || !database)
+        Fail("shared-server needs a private server (run the scenario through tests/data/private-postgres.sh)");
+    const std::string server = std::string("Driver={PostgreSQL Unicode};Server=") + host + ";Port=" + port +
+                               ";Database=" + database + ";UID=" + user;
+    {
+        DbSession session(server);
+        if (!session.IsConnected()) Fail("cannot reach the shared server: " + session.LastError());
+        std::string error;
+        if (!CreateServerSchema(session, &error) || !EnsureChangeTriggers(session, &error))
+            Fail("cannot prepare the shared server: " + error);
+    }
+    auto& registry = platform::Registry::Current();
+    registry.CreateKey(platform::kZeltInfoKey);
+    if (!registry.WriteString(platform::kZeltInfoKey, "DataSource", server)) Fail("cannot write the DataSource setting");
+    sharedServer_ = server;
+}
+
+void Scenario::OtherDesk(const Step& s) {
+    Require(s, 1);
+    if (sharedServer_.empty()) Fail("other-desk needs shared-server first");
+    // A connection of its own, as another program on another computer has.
+    std::vector<const char*> keywords, values;
+    const auto parameters = LibpqParameters(sharedServer_);
+    for (const auto& [k, v] : parameters) {
+        keywords.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* desk = PQconnectdbParams(keywords.data(), values.data(), 0);
+    std::string failure;
+    if (PQstatus(desk) != CONNECTION_OK) {
+        failure = PQerrorMessage(desk);
+    } else {
+        PGresult* result = PQexec(desk, s.args[0].c_str());
+        const auto status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) failure = PQerrorMessage(desk);
+        PQclear(result);
+    }
+    PQfinish(desk);
+    if (!failure.empty()) Fail("the other desk's statement failed: " + failure);
 }
 
 void Scenario::Mkdir(const Step& s) {
@@ -639,20 +709,27 @@ void Scenario::Answer(const Step& s) {
     recorder_->Answer(it->second);
 }
 
-void Scenario::ExpectMessage(const Step& s) {
+void Scenario::ExpectMessage(const Step& s) { CheckNextMessage(s, false); }
+
+// The same with a pattern: '*' stands for any text, '?' for one character
+// (a text the scenario cannot know, such as the working folder's path).
+void Scenario::ExpectMessageLike(const Step& s) { CheckNextMessage(s, true); }
+
+void Scenario::CheckNextMessage(const Step& s, bool pattern) {
     std::vector<std::string> args = s.args;
     std::string caption = platform::kAppCaption;
     if (args.size() >= 2 && args[0] == "caption") {
         caption = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() < 2) Fail("expect-message needs an icon and a text");
+    if (args.size() < 2) Fail(s.verb + " needs an icon and a text");
     if (!ended_) EnsureStarted();  // the boxes shown before the program ended stay to be checked
     WaitIdle();
     const auto box = recorder_->Next();
     if (!box) Fail("expected the message " + Quote(args[1]) + ", saw no message");
     const std::string seenIcon = IconName(box->Icon());
-    if (box->text != args[1] || seenIcon != args[0] || box->caption != caption)
+    const bool textMatches = pattern ? g_pattern_match_simple(args[1].c_str(), box->text.c_str()) : box->text == args[1];
+    if (!textMatches || seenIcon != args[0] || box->caption != caption)
         Fail("expected " + args[0] + " message " + Quote(args[1]) + " captioned " + Quote(caption) + ", saw " +
              seenIcon + " message " + Quote(box->text) + " captioned " + Quote(box->caption));
 }
@@ -960,6 +1037,12 @@ void Scenario::Restart(const Step&) {
 void Scenario::ChooseFile(const Step& s) {
     Require(s, 1);
     fileAnswers_.push_back(FromScenarioFolder(s.args[0]).string());
+}
+
+// The next folder dialog's answer: a folder relative to the working folder (or absolute).
+void Scenario::ChooseFolder(const Step& s) {
+    Require(s, 1);
+    fileAnswers_.push_back((fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : work_ / s.args[0]).string());
 }
 
 void Scenario::CancelFile(const Step&) { fileAnswers_.push_back(std::nullopt); }

@@ -52,7 +52,13 @@ std::vector<ServerStatement> ServerTestSql::Translate(const std::string& sqliteS
         triggerTables_.erase(table);
         return out;
     }
+    // Byte strings: X'..' literals, and the BLOB type of a table made here.
+    static const std::regex kByteLiteral(R"(\b[xX]'([0-9A-Fa-f]*)')");
+    static const std::regex kCreateTable(R"(^\s*CREATE\s+TABLE\b)", icase);
+    static const std::regex kBlob(R"(\bBLOB\b)", icase);
     std::string sql = std::regex_replace(sqliteStatement, kRepeatedCharacter, "repeat($2, $1)");
+    sql = std::regex_replace(sql, kByteLiteral, "decode('$1', 'hex')");
+    if (std::regex_search(sql, kCreateTable)) sql = std::regex_replace(sql, kBlob, "bytea");
     sql = std::regex_replace(sql, kChar, "vexlo_char(");
     return {{sql, false}};
 }

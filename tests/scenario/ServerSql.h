@@ -3,7 +3,8 @@
 // database server the runner runs them through the program's dialect, after
 // this adapter gives them the few SQLite forms they use: SQLite's functions
 // (hex, zeroblob, char, group_concat, round of a REAL, printf's repeated
-// character) as test functions of the same meaning on the test database, and
+// character) as test functions of the same meaning on the test database,
+// X'..' byte strings and the BLOB type of a table a scenario makes, and
 // SQLite's refusing triggers (BEFORE ... BEGIN SELECT RAISE(ABORT, 'why'); END)
 // as a trigger function that raises the same words.
 #include <map>

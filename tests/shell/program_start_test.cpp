@@ -30,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "shell/ExSetupApp.h"
+#include "shell/Splash.h"
 #include "shell/WorkingFolder.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +145,7 @@ TEST_F(SingleInstance, AnyStartBringsAWindowForward) {
 }
 
 // The tray's Exit command (sent by an uninstall, say) handled while the
-// program starts, in the splash's loop: the run ends instead of entering its
+// program starts (while its splash is being drawn): the run ends instead of entering its
 // main loop and waiting there for a request that will not come again.
 TEST_F(SingleInstance, AnExitWhileStartingEndsTheRun) {
     app_ = std::make_unique<shell::CExSetupApp>();
@@ -271,6 +272,54 @@ TEST_F(StartInBackupMode, ShowsAFailedRestore) {
     EXPECT_EQ(platform::Registry::Current().ReadDword(platform::kZeltInfoKey, "IsBkMode"), 1u);
 }
 
+// The splash is the first window, before the data is touched; a message of
+// the start then stands alone: the splash (a pop-up above every window) has
+// gone, and the start page that was loading has been let go, so that none of
+// it reaches a database that is not ready. A start that goes on after the
+// message brings the page back.
+TEST_F(StartInBackupMode, AFailedRestoreIsShownAfterTheSplashWithoutItOrAPageBehindIt) {
+    Put("images/a.jpg");
+    Put("tmpBkImages/w.jpg");
+    Put(std::string(kArchive) + "/x.jpg");  // in the way
+    Put("res/" + std::string(kArchive) + ".mdb");
+    struct Seen {
+        bool popupMapped = false;  // before the message
+        bool popupShown = false;   // at the message
+        bool mainWindow = false;   // at the message
+    } seen;
+    const gulong hook = g_signal_add_emission_hook(
+        g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+        +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+            GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+            if (GTK_IS_WINDOW(widget) && gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_POPUP)
+                static_cast<Seen*>(data)->popupMapped = true;
+            return TRUE;
+        },
+        &seen, nullptr);
+    platform::SetMessageBoxHook([this, &seen](const platform::MessageBoxRequest& box) -> std::optional<int> {
+        boxes_.push_back(box);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+            if (gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+                gtk_window_get_window_type(GTK_WINDOW(w->data)) == GTK_WINDOW_POPUP)
+                seen.popupShown = true;
+        g_list_free(windows);
+        seen.mainWindow = platform::MainWindow() != nullptr;
+        return platform::IDOK;
+    });
+    StartFirst({"-ShellMin"});
+    g_signal_remove_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), hook);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Failed to restore normal mode");
+    EXPECT_TRUE(seen.popupMapped) << "no splash before the data was touched";
+    EXPECT_FALSE(seen.popupShown) << "the splash stood in front of the message";
+    EXPECT_FALSE(seen.mainWindow) << "the start page was loading behind the message";
+    ASSERT_NE(app_->View(), nullptr);
+    ASSERT_TRUE(app_->View()->WaitUntilIdle(10000));
+    EXPECT_EQ(app_->View()->Document().EvaluateString("document.forms[0].id"), "start");
+    EXPECT_EQ(platform::MainWindow(), app_->Frame());
+}
+
 // Nobody is there to answer the failure in a picture run: it ends the run
 // with an error instead of waiting (or picturing the archive's photos).
 TEST_F(StartInBackupMode, APictureRunEndsWithAnErrorWhenTheRestoreFails) {
@@ -351,6 +400,77 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Empty", [](const fs::path& db, const fs::path&) { WriteBytes(db, ""); }},
         Damage{"AFolder", [](const fs::path& db, const fs::path&) { fs::create_directory(db); }}),
     [](const ::testing::TestParamInfo<Damage>& damage) { return std::string(damage.param.name); });
+
+}  // namespace
+}  // namespace vexlo
+
+namespace vexlo {
+namespace {
+
+// The splash the program shows first: its pop-up window, if one is shown.
+GtkWindow* ShownPopup() {
+    GtkWindow* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+            gtk_window_get_window_type(GTK_WINDOW(w->data)) == GTK_WINDOW_POPUP)
+            found = GTK_WINDOW(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+GtkProgressBar* FindBar(GtkWidget* widget) {
+    if (GTK_IS_PROGRESS_BAR(widget)) return GTK_PROGRESS_BAR(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkProgressBar* bar = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !bar; c = c->next) bar = FindBar(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return bar;
+}
+
+// The splash is on the screen when it has been made (the start goes on with
+// the main loop held), fills its bar by tens on the main loop and closes
+// itself after that; nothing of it waits for it.
+TEST(Splash, IsOnTheScreenAtOnceFillsByTensAndClosesItself) {
+    shell::Splash splash;
+    ASSERT_TRUE(splash.IsOpen());
+    GtkWindow* window = ShownPopup();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(window)));
+    GtkProgressBar* bar = FindBar(GTK_WIDGET(window));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(gtk_progress_bar_get_fraction(bar), 0.0);
+    std::vector<int> tens;
+    g_signal_connect(bar, "notify::fraction", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                         const double fraction = gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(object));
+                         static_cast<std::vector<int>*>(data)->push_back(static_cast<int>(fraction * 10 + 0.5));
+                     }),
+                     &tens);
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (splash.IsOpen() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_FALSE(splash.IsOpen());
+    EXPECT_EQ(tens, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ShownPopup(), nullptr);
+}
+
+// Closed early (a message or the tip must be seen), it goes at once and
+// its ticks stop with it.
+TEST(Splash, ClosedEarlyItGoesAtOnce) {
+    shell::Splash splash;
+    ASSERT_NE(ShownPopup(), nullptr);
+    splash.Close();
+    EXPECT_FALSE(splash.IsOpen());
+    EXPECT_EQ(ShownPopup(), nullptr);
+    bool over = false;  // past its eleven ticks
+    g_timeout_add(1000, +[](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+    }, &over);
+    while (!over) g_main_context_iteration(nullptr, TRUE);
+    splash.Close();  // again: nothing happens
+    EXPECT_FALSE(splash.IsOpen());
+}
 
 }  // namespace
 }  // namespace vexlo

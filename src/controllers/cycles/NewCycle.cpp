@@ -68,11 +68,17 @@ void ReconnectAllControllers() {
 CNewCycle::CNewCycle() : CQuenbyDB("UserDB", " ") {}
 
 void CNewCycle::OnPageLoad(PageDocument*, PageDocument* doc) {
+    // Filled at the first readiness change of the page; the second finds it filled.
+    if (doc && firstReadiness_.Take(*doc)) ShowPage(doc);
+}
+
+void CNewCycle::ShowPage(PageDocument* doc) {
     platform::SetMainWindowTitle(kTitle);
     if (!doc) return;
     doc->SetElementHtml("Working_mode", std::string("Current Working Mode: <font color=\"#F0F0F0\">") +
                                             (BackupMode ? "Backup </font>" : "Normal </font>"));
-    FillUserSelector(doc);
+    // The page has its user list: filled without asking the page first.
+    FillKnownUserSelector(doc, false);
     doc->ClearSelect(kBackupList);
     for (const auto& entry : cycles::ListArchives(WorkingFolder() / "res"))
         doc->AppendOption(kBackupList, entry.text, entry.value);
@@ -82,7 +88,7 @@ void CNewCycle::OnPageLoad(PageDocument*, PageDocument* doc) {
     doc->EnableInputButton("CreateNewCycle", !BackupMode);
 }
 
-void CNewCycle::OnBackupModeChanged(PageElement*, PageDocument* doc) { OnPageLoad(doc, doc); }
+void CNewCycle::OnBackupModeChanged(PageElement*, PageDocument* doc) { ShowPage(doc); }
 
 void CNewCycle::OnCreateNewCycle(PageElement*, PageDocument* doc) {
     if (!doc) return;
@@ -128,7 +134,7 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
         busy.reset();
         MessageBox("The cycle could not be archived.\nNothing was changed in your data.",
                    platform::MB_OK | platform::MB_ICONERROR);
-        OnPageLoad(doc, doc);
+        ShowPage(doc);
         return;
     }
     if (!cycles::ClearUserData(Session(), userId, cycles::ClearScope::NewCycle, true, folder / "images")) {
@@ -136,14 +142,14 @@ void CNewCycle::CreateNewCycle(int userId, PageDocument* doc) {
         MessageBox("The cycle was archived, but the database refused to clear it.\nThe working data was not "
                    "changed.",
                    platform::MB_OK | platform::MB_ICONERROR);
-        OnPageLoad(doc, doc);
+        ShowPage(doc);
         return;
     }
     handheld::InstallHandheldPackage(folder / "res");
     busy.reset();
     WizardStep2();
     WizardStep3();
-    OnPageLoad(doc, doc);
+    ShowPage(doc);
 }
 
 void CNewCycle::OnView(PageElement* element, PageDocument* doc) {
@@ -168,7 +174,7 @@ void CNewCycle::ViewArchive(const std::string& value, PageDocument* doc) {
                    "folder read-only).\nNothing was changed: Vexlo stays in normal mode.",
                    platform::MB_OK | platform::MB_ICONERROR);
     CurrentUserID = SmallestUserId();
-    OnPageLoad(doc, doc);
+    ShowPage(doc);
     if (result == cycles::SwitchResult::Done)
         MessageBox("Now you are in 'Backup Mode'.\nUse Vexlo to view your previous cycle data.\nYou must Restore "
                    "Normal mode to work Normally.",
@@ -182,7 +188,7 @@ void CNewCycle::OnRestore(PageElement*, PageDocument* doc) {
     if (result == cycles::SwitchResult::MoveFailed)
         MessageBox("Failed to restore normal mode", platform::MB_OK | platform::MB_ICONERROR);
     if (result == cycles::SwitchResult::Done && !UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
-    OnPageLoad(doc, doc);
+    ShowPage(doc);
 }
 
 }  // namespace vexlo

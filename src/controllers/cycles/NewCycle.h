@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
@@ -21,11 +22,15 @@ public:
     void OnBackupModeChanged(PageElement* element, PageDocument* doc) override;
 
     // Creates the new cycle of a user: the questions, the wizard, the
-    // archive, the clearing and the package. Runs the page load at the end.
+    // archive, the clearing and the package. Fills the page again at the end.
     void CreateNewCycle(int userId, PageDocument* doc);
 
 private:
+    // Fills the page: mode, users, archives, and what the mode allows.
+    void ShowPage(PageDocument* doc);
     void ViewArchive(const std::string& value, PageDocument* doc);
+
+    FirstReadiness firstReadiness_;
 };
 
 // Every page controller connects again to the current data source.

@@ -139,7 +139,78 @@ std::string DayKeySuffix(int day, int category, int user) {
            " and UserID = " + std::to_string(user);
 }
 
-DayRecord ReadDay(DbSession& db, const Record& row) {
+namespace {
+constexpr const char* kListTable = "MealExtDB";
+constexpr const char* kPortionTable = "MealPortionsDB";
+
+// "select * from <table> where ID in (...)", with each row's version when asked for.
+std::vector<Record> ReadSideRows(DbSession& db, const char* table, const std::string& ids, SideRows* versions) {
+    if (!versions) return db.Query(std::string("select * from ") + table + " where ID in (" + ids + ")");
+    const RowVersioning versioning = RowVersioning::ForTable(db, table);
+    const std::string version = versioning.Known() ? ", " + versioning.SelectExpression() : "";
+    auto rows = db.Query(std::string("select *") + version + " from " + table + " where ID in (" + ids + ")");
+    for (Record& r : rows) {
+        auto v = versioning.Take(r);
+        if (const auto id = r.Int("ID")) (*versions)[static_cast<int>(*id)] = std::move(v);
+    }
+    return rows;
+}
+
+DayRecord ReadDayRows(DbSession& db, const Record& row, SideRows* versions);
+
+// Adds " AND <unchanged>" for a row shown; false when the row shown is not
+// the one there now (it was added since).
+bool ShownCondition(DbSession& db, const char* table, bool exists, const std::optional<RowVersion>* shown,
+                    std::string& condition, std::vector<Value>& params, bool* changedSinceShown) {
+    if (!shown) return true;
+    if (exists != shown->has_value()) {
+        if (changedSinceShown) *changedSinceShown = true;
+        return false;
+    }
+    if (!exists) return true;
+    const SqlCondition unchanged = RowVersioning::ForTable(db, table).Unchanged(**shown);
+    condition += unchanged.sql;
+    params.insert(params.end(), unchanged.params.begin(), unchanged.params.end());
+    return true;
+}
+
+// Runs a checked update: true when it wrote the row.
+bool CheckedUpdate(DbSession& db, const std::string& sql, const std::vector<Value>& params, bool checked,
+                   bool* changedSinceShown) {
+    const auto changed = db.ExecuteCounted(sql, params);
+    if (!changed) return false;
+    if (checked && *changed == 0) {
+        if (changedSinceShown) *changedSinceShown = true;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+DayRecord ReadDay(DbSession& db, const Record& row) { return ReadDayRows(db, row, nullptr); }
+
+DayRecord ReadDay(DbSession& db, const Record& row, SideRows& versions) {
+    versions.clear();
+    DayRecord day = ReadDayRows(db, row, &versions);
+    // A row the day does not have yet is a row it had none of when shown.
+    const int regularId = MealExtId(day.user, day.day, day.category, 0);
+    for (int id : {regularId, regularId + 1, MealPortionId(day.user, day.day, day.category)})
+        versions.try_emplace(id, std::nullopt);
+    return day;
+}
+
+SideRows ReadSideRows(DbSession& db, const DayRecord& day) {
+    SideRows versions;
+    const int regularId = MealExtId(day.user, day.day, day.category, 0);
+    ReadSideRows(db, kListTable, std::to_string(regularId) + ", " + std::to_string(regularId + 1), &versions);
+    const int portionsId = MealPortionId(day.user, day.day, day.category);
+    ReadSideRows(db, kPortionTable, std::to_string(portionsId), &versions);
+    for (int id : {regularId, regularId + 1, portionsId}) versions.try_emplace(id, std::nullopt);
+    return versions;
+}
+
+namespace {
+DayRecord ReadDayRows(DbSession& db, const Record& row, SideRows* versions) {
     DayRecord day;
     day.day = static_cast<int>(row.Int("day").value_or(1));
     day.category = row.Int("category").value_or(0) == 1 ? 1 : 0;
@@ -151,8 +222,8 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
 
     // Both kinds' item lists in one look-up.
     const int regularId = MealExtId(day.user, day.day, day.category, 0);
-    const auto extRows = db.Query("select * from MealExtDB where ID in (" + std::to_string(regularId) + ", " +
-                                  std::to_string(regularId + 1) + ")");
+    const auto extRows =
+        ReadSideRows(db, kListTable, std::to_string(regularId) + ", " + std::to_string(regularId + 1), versions);
     for (int kind = 0; kind < kKinds; ++kind) {
         IntervalSet& set = day.sets[kind];
         set = IntervalSet::Fresh();
@@ -187,7 +258,7 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
     }
 
     const int portionsId = MealPortionId(day.user, day.day, day.category);
-    const auto portions = db.Query("select * from MealPortionsDB where ID = " + std::to_string(portionsId));
+    const auto portions = ReadSideRows(db, kPortionTable, std::to_string(portionsId), versions);
     if (!portions.empty()) {
         day.portions.key = portionsId;
         const char* columns[] = {"ProteinPortions", "CarbPortions", "VegPortions", "PortionsExtra1", "PortionsExtra2"};
@@ -195,6 +266,7 @@ DayRecord ReadDay(DbSession& db, const Record& row) {
     }
     return day;
 }
+}  // namespace
 
 std::optional<DayRecord> ReadDayWhere(DbSession& db, std::string_view whereSuffix) {
     auto rows = db.Query("select * from " + std::string(kDayTable) + std::string(whereSuffix));
@@ -227,18 +299,23 @@ std::map<int, std::string> LookUpNames(DbSession& db, const std::vector<int>& id
     return out;
 }
 
-bool WriteItemLists(DbSession& db, int id, const IntervalSet& set) {
+bool WriteItemLists(DbSession& db, int id, const IntervalSet& set, const std::optional<RowVersion>* shown,
+                    bool* changedSinceShown) {
     std::vector<Value> params;
     for (const ItemList& list : set.lists) params.push_back(ListValue(list));
     const auto count = db.Count("select count(*) from MealExtDB where id = ?", {std::int64_t{id}});
     if (!count) return false;
+    std::string condition = " where ID = ?";
+    std::vector<Value> checks;
+    if (!ShownCondition(db, kListTable, *count > 0, shown, condition, checks, changedSinceShown)) return false;
     if (*count > 0) {
         params.emplace_back(UpdatedAttribute(db.QueryValue("select Attribute from MealExtDB where ID = ?", {std::int64_t{id}})));
         params.emplace_back(std::int64_t{id});
-        return db.Execute(
-            "update MealExtDB set Foods1 = ?, Foods2 = ?, Foods3 = ?, Foods4 = ?, Foods5 = ?, Foods6 = ?, Attribute = ? "
-            "where ID = ?",
-            params);
+        params.insert(params.end(), checks.begin(), checks.end());
+        return CheckedUpdate(db,
+                             "update MealExtDB set Foods1 = ?, Foods2 = ?, Foods3 = ?, Foods4 = ?, Foods5 = ?, Foods6 = ?, "
+                             "Attribute = ?" + condition,
+                             params, shown != nullptr, changedSinceShown);
     }
     params.insert(params.begin(), std::int64_t{id});
     params.emplace_back(std::int64_t{0});
@@ -249,19 +326,24 @@ bool WriteItemLists(DbSession& db, int id, const IntervalSet& set) {
         params);
 }
 
-bool WritePortions(DbSession& db, int id, const Portions& portions) {
+bool WritePortions(DbSession& db, int id, const Portions& portions, const std::optional<RowVersion>* shown,
+                   bool* changedSinceShown) {
     std::vector<Value> params;
     for (int v : portions.values) params.emplace_back(std::int64_t{v});
     const auto count = db.Count("select count(*) from MealPortionsDB where id = ?", {std::int64_t{id}});
     if (!count) return false;
+    std::string condition = " where ID = ?";
+    std::vector<Value> checks;
+    if (!ShownCondition(db, kPortionTable, *count > 0, shown, condition, checks, changedSinceShown)) return false;
     if (*count > 0) {
         params.emplace_back(
             UpdatedAttribute(db.QueryValue("select Attribute from MealPortionsDB where ID = ?", {std::int64_t{id}})));
         params.emplace_back(std::int64_t{id});
-        return db.Execute(
-            "update MealPortionsDB set ProteinPortions = ?, CarbPortions = ?, VegPortions = ?, PortionsExtra1 = ?, "
-            "PortionsExtra2 = ?, Attribute = ? where ID = ?",
-            params);
+        params.insert(params.end(), checks.begin(), checks.end());
+        return CheckedUpdate(db,
+                             "update MealPortionsDB set ProteinPortions = ?, CarbPortions = ?, VegPortions = ?, "
+                             "PortionsExtra1 = ?, PortionsExtra2 = ?, Attribute = ?" + condition,
+                             params, shown != nullptr, changedSinceShown);
     }
     params.insert(params.begin(), std::int64_t{id});
     params.emplace_back(std::int64_t{0});

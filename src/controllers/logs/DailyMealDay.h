@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/RowVersion.h"
 #include "data/Value.h"
 #include "platform/ProgramClock.h"
 
@@ -103,6 +104,14 @@ std::vector<int> ItemIds(const IntervalSet& set);
 // turned into an item at the front of its interval's list, so every kind
 // with items is held in the list form.
 DayRecord ReadDay(DbSession& db, const Record& row);
+
+// The day's item-list and portion rows as read, by row ID (nullopt: the day
+// had no such row), to tell whether another desk changed them since.
+using SideRows = std::map<int, std::optional<RowVersion>>;
+// ReadDay that also keeps the versions of the rows it read.
+DayRecord ReadDay(DbSession& db, const Record& row, SideRows& versions);
+// The versions of a day's rows as they are now (after its own write).
+SideRows ReadSideRows(DbSession& db, const DayRecord& day);
 // The first row of "select * from DailyMealsDB" + where-suffix, read as above.
 std::optional<DayRecord> ReadDayWhere(DbSession& db, std::string_view whereSuffix);
 // " where day = d and category = c and UserID = u"
@@ -117,7 +126,12 @@ std::map<int, std::string> LookUpNames(DbSession& db, const std::vector<int>& id
 // (MealPortionsDB) under the given ids: an existing row is updated ('N'
 // stays, anything else becomes 'U'; HandheldUID untouched), a missing one
 // added with HandheldUID 0 and 'N'.
-bool WriteItemLists(DbSession& db, int id, const IntervalSet& set);
-bool WritePortions(DbSession& db, int id, const Portions& portions);
+// With `shown` (the row as a page showed it, nullopt: it had none) the write
+// is made only while the row is still so; `changedSinceShown` then tells a
+// refusal for that.
+bool WriteItemLists(DbSession& db, int id, const IntervalSet& set, const std::optional<RowVersion>* shown = nullptr,
+                    bool* changedSinceShown = nullptr);
+bool WritePortions(DbSession& db, int id, const Portions& portions, const std::optional<RowVersion>* shown = nullptr,
+                   bool* changedSinceShown = nullptr);
 
 }  // namespace vexlo::meallog

@@ -29,6 +29,9 @@ constexpr const char* kChangedFlag = "save_move";
 constexpr const char* kTimeOrderError = "Time sequence Error in meal intervals";
 constexpr const char* kSaveTimeOrderError = "Record can't be Saved!!!\n\nTime sequence Error in meal intervals.";
 constexpr const char* kSaveFailed = "Error While Save. Please try again.";
+constexpr const char* kChangedElsewhere =
+    "This day was changed on another computer since it was opened.\nYour changes were not saved; they are still on "
+    "the page.";
 constexpr const char* kSaveQuestion = "Do you want to Save Changes?";
 constexpr const char* kInvalidDate = "Invalid Date";
 constexpr const char* kListFull = "No more items can be added to this interval.";
@@ -263,7 +266,8 @@ void CDailyMealsDB::ShowRecord(PageDocument* doc) {
 void CDailyMealsDB::ShowStoredDay(PageDocument& doc, std::optional<ShownParts> parts) {
     const auto row = FetchRow(GetPosition());
     if (!row) return;
-    const DayRecord day = meallog::ReadDay(Session(), *row);
+    shownRow_ = SeenAt(GetPosition());
+    const DayRecord day = meallog::ReadDay(Session(), *row, shownSides_);
     ShowDay(doc, day, parts);
     shown_ = Shown{day.day, day.category, day.user};
 }
@@ -304,6 +308,9 @@ void CDailyMealsDB::OpenDay(PageDocument& doc, int day, int category, int user, 
     if (category == 1 && !StoredDay(day, 0, user)) writes.push_back(CopyAs(made, day, 0, made.date));
     writes.push_back(CopyAs(made, day, category, made.date));
     shown_ = Shown{day, category, user};
+    // Rows read for an earlier day of the same key are not this one's.
+    shownRow_.reset();
+    shownSides_.clear();
     if (!WriteDays(writes)) {
         // Nothing was stored: the page shows the day as it would have been.
         ShowDay(doc, writes.back(), parts);
@@ -320,6 +327,11 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
     day.portions.key = MealPortionId(day.user, day.day, day.category);
 
     OpenCursorOn(day.day, day.category, day.user);
+    // The day shown is written only while it is as it was shown; a day made
+    // now (no stored row) has nothing shown to compare with.
+    const bool isShown = shown_ && shown_->day == day.day && shown_->category == day.category &&
+                         shown_->user == day.user && !IsNewRecord() && GetCount() > 0;
+    if (isShown && shownRow_) SeenAgain(*shownRow_);
     Record row = BlankRecord();
     row.Set("day", std::int64_t{day.day});
     row.Set("date", day.date.ToIso());
@@ -338,6 +350,7 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
     if (!IsNewRecord() && GetCount() > 0) {
         // HandheldUID and the twelve flags stay as stored.
         written = UpdateRecord(*this, GetPosition(), row);
+        if (written && isShown) shownRow_ = SeenAt(GetPosition());
     } else {
         for (int kind = 0; kind < kKinds; ++kind)
             for (int n = 1; n <= kIntervals; ++n) row.Set(meallog::FlagColumn(kind, n), std::int64_t{0});
@@ -345,24 +358,41 @@ bool CDailyMealsDB::WriteDayRow(DayRecord& day) {
         if (written) CommitNewRecord();
     }
     if (!written) return false;
+    // The day's item lists and portions too, only while they are as shown.
+    const auto shown = [&](int id) -> const std::optional<RowVersion>* {
+        if (!isShown) return nullptr;
+        const auto found = shownSides_.find(id);
+        return found == shownSides_.end() ? nullptr : &found->second;
+    };
     for (int kind = 0; kind < kKinds; ++kind)
-        if (day.sets[kind].key != 0 && !meallog::WriteItemLists(Session(), day.sets[kind].key, day.sets[kind]))
+        if (day.sets[kind].key != 0 && !meallog::WriteItemLists(Session(), day.sets[kind].key, day.sets[kind],
+                                                                shown(day.sets[kind].key), &sidesChanged_))
             return false;
-    return meallog::WritePortions(Session(), day.portions.key, day.portions);
+    if (!meallog::WritePortions(Session(), day.portions.key, day.portions, shown(day.portions.key), &sidesChanged_))
+        return false;
+    if (isShown) shownSides_ = meallog::ReadSideRows(Session(), day);
+    return true;
 }
 
 bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
     if (days.empty()) return true;
+    const auto shownRow = shownRow_;
+    const auto shownSides = shownSides_;
+    sidesChanged_ = false;
     const bool ok = Session().InTransaction([&] {
         for (DayRecord& day : days)
             if (!WriteDayRow(day)) return false;
         return true;
     });
     if (!ok) {
+        // The day shown is still as it was read before the rolled-back write.
+        shownRow_ = shownRow;
+        shownSides_ = shownSides;
         // The cursor may hold a row that was rolled back: open it again.
         const DayRecord& last = days.back();
         OpenCursorOn(last.day, last.category, last.user);
-        platform::MessageBox(kSaveFailed, platform::MB_OK | platform::MB_ICONERROR);
+        platform::MessageBox(RowChangedSinceShown() || sidesChanged_ ? kChangedElsewhere : kSaveFailed,
+                             platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
     RescheduleMealAlarmsAfterWrite();
@@ -373,16 +403,13 @@ bool CDailyMealsDB::WriteDays(std::vector<DayRecord>& days) {
 
 void CDailyMealsDB::OnPageLoad(PageDocument*, PageDocument* doc) {
     if (!doc) return;
-    // Every readiness change of the page ("interactive", then "complete")
-    // loads it again. The load reads nothing from the page: a read waits
-    // until the page has finished loading. The kind is the one this
-    // controller last showed on the same page; a page new since the last
-    // leave (or past its two readiness changes) starts on regular meals, as
-    // its markup does.
-    const bool samePage = pageLoaded_ && ++readinessSinceLoad_ < 2;
-    if (!samePage) kind_ = 0;
-    pageLoaded_ = true;
-    if (!samePage) readinessSinceLoad_ = 0;
+    // Both readiness changes of the page ("interactive", then "complete")
+    // arrive here; the page is loaded at the first, and the second finds it
+    // loaded. The load reads nothing from the page: a read waits until the
+    // page has finished loading. A new page starts on regular meals, as its
+    // markup does.
+    if (!firstReadiness_.Take(*doc)) return;
+    kind_ = 0;
     LoadPage(*doc);
 }
 
@@ -578,7 +605,7 @@ bool CDailyMealsDB::SaveDay(PageDocument& doc) {
     DayRecord record;
 
     std::optional<Record> stored;
-    if (!IsNewRecord()) stored = FetchRow(GetPosition());
+    if (!IsNewRecord()) stored = PeekRow(GetPosition());
     if (stored) {
         // The usual case: the page edits the stored day; the navigation
         // lists do not edit, they move.
@@ -758,14 +785,11 @@ void CDailyMealsDB::OnCancel(PageElement*, PageDocument* doc) {
 }
 
 void CDailyMealsDB::OnBeforeUnload(PageElement*, PageDocument* doc, int allowCancel) {
-    // Leaving without the choice to stay: the next load is of a new page.
-    if (!allowCancel) pageLoaded_ = false;
     if (!doc || leaving_ || !HasChanges(*doc)) return;
     leaving_ = true;
     const unsigned buttons = allowCancel ? platform::MB_YESNOCANCEL : platform::MB_YESNO;
     const int answer = Ask(kSaveQuestion, buttons | platform::MB_ICONQUESTION);
     bool keep = answer == platform::IDCANCEL;
-    if (!keep) pageLoaded_ = false;
     if (answer == platform::IDYES && !SaveDay(*doc)) keep = true;
     if (!keep) doc->SetHiddenValue(kChangedFlag, "0");
     leaving_ = false;

@@ -11,6 +11,7 @@
 
 #include "DailyMealDay.h"
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
@@ -110,9 +111,7 @@ private:
     // The kind the page shows, as this controller set it or a change of
     // "type" reported it: page loads read nothing from the page.
     int kind_ = 0;
-    // The page was loaded and not left since; readiness changes seen since.
-    bool pageLoaded_ = false;
-    int readinessSinceLoad_ = 0;
+    FirstReadiness firstReadiness_;
     // The day the page shows from the database (for putting a navigation back).
     struct Shown {
         int day = 1;
@@ -120,6 +119,11 @@ private:
         int user = 0;
     };
     std::optional<Shown> shown_;
+    // The stored row of the day shown as it was read, for the save's check.
+    std::optional<RowSeen> shownRow_;
+    // Its item-list and portion rows as read, and whether a write found one changed.
+    meallog::SideRows shownSides_;
+    bool sidesChanged_ = false;
     std::vector<int> yearsOffered_;
     bool leaving_ = false;
 };

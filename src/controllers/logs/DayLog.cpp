@@ -25,6 +25,9 @@ constexpr std::size_t kNoteLimit = 4096;  // a note holds at most 4,095 characte
 
 constexpr const char* kInvalidDate = "Invalid Date";
 constexpr const char* kSaveError = "Error While Save. Please try again.";
+constexpr const char* kChangedSinceShown =
+    "This day was changed on another computer since it was opened.\nYour changes were not saved; they are still "
+    "on the page.";
 constexpr const char* kDateChange =
     "This change will affect next day plans. (If any).\nDo you want to change next day plan dates accordingly.";
 constexpr const char* kDateChangeCaption = "Vexlo : Date Change";
@@ -83,13 +86,31 @@ std::string CDayLog::Condition(int category, int user) const {
     return " where category = " + std::to_string(category) + " and UserID = " + std::to_string(user);
 }
 
+const RowVersioning& CDayLog::VersioningOf(const std::string& table) {
+    auto known = versionings_.find(table);
+    if (known == versionings_.end() || !known->second.Known())
+        known = versionings_.insert_or_assign(table, RowVersioning::ForTable(Session(), table)).first;
+    return known->second;
+}
+
 std::optional<CDayLog::StoredDay> CDayLog::FetchDay(const std::string& table, int day, int category, int user) {
-    auto rows = Session().Query("Select rowid, * from " + table + " where day = ? and category = ? and UserID = ?",
+    const RowVersioning& versioning = VersioningOf(table);
+    const std::string version = versioning.Known() ? ", " + versioning.SelectExpression() : "";
+    auto rows = Session().Query("Select rowid, *" + version + " from " + table +
+                                    " where day = ? and category = ? and UserID = ?",
                                 {std::int64_t{day}, std::int64_t{category}, std::int64_t{user}});
     if (rows.empty()) return std::nullopt;
-    StoredDay stored{std::move(rows.front()), 0};
+    StoredDay stored{std::move(rows.front()), 0, std::nullopt};
+    stored.version = versioning.Take(stored.row);
     stored.rowid = AsInt(stored.row.At(0)).value_or(0);
     return stored;
+}
+
+void CDayLog::RememberShown(const std::string& table, const std::optional<StoredDay>& stored) {
+    shownDay_.reset();
+    if (!stored || !stored->version) return;
+    const DayRecord record = ParseRow(stored->row);
+    shownDay_ = ShownDay{table, record.day, record.category, record.user, stored->rowid, *stored->version};
 }
 
 std::optional<CDayLog::StoredDay> CDayLog::NearestEarlierPlan(int day, int user) {
@@ -103,7 +124,7 @@ std::optional<CDayLog::StoredDay> CDayLog::NearestEarlierPlan(int day, int user)
         const std::int64_t d = row.Int("day").value_or(0);
         if (d < 1 || d <= bestDay) continue;
         bestDay = d;
-        best = StoredDay{std::move(row), 0};
+        best = StoredDay{std::move(row), 0, std::nullopt};
     }
     if (best) best->rowid = AsInt(best->row.At(0)).value_or(0);
     return best;
@@ -214,18 +235,32 @@ bool CDayLog::WriteDayRecord(const DayRecord& record) {
     params.emplace_back(std::int64_t{record.day});
     params.emplace_back(std::int64_t{record.category});
     params.emplace_back(std::int64_t{record.user});
+    std::string condition = " WHERE rowid = ? and day = ? and category = ? and UserID = ?";
+    // The day shown is written only while it is as the page showed it:
+    // another desk or the handheld may have saved it since.
+    bool changedSinceShown = false;
+    if (shownDay_ && shownDay_->table == table && shownDay_->day == record.day &&
+        shownDay_->category == record.category && shownDay_->user == record.user) {
+        changedSinceShown = shownDay_->rowid != stored->rowid;
+        SqlCondition unchanged = VersioningOf(table).Unchanged(shownDay_->version);
+        condition += unchanged.sql;
+        for (Value& v : unchanged.params) params.push_back(std::move(v));
+    }
     // The shift and the write happen together or not at all; the write only
     // reaches the row read, and only while it still carries the day's key.
-    const bool written = Session().InTransaction([&] {
+    const bool written = !changedSinceShown && Session().InTransaction([&] {
         if (shift) ShiftPlanDates(record.day, moved, record.user);
-        if (!Execute("UPDATE " + table + " SET " + assignments +
-                         " WHERE rowid = ? and day = ? and category = ? and UserID = ?",
-                     params))
-            return false;
-        return Session().RowsChanged() == 1;
+        const auto changed = Session().ExecuteCounted("UPDATE " + table + " SET " + assignments + condition, params);
+        if (!changed) return false;
+        changedSinceShown = *changed != 1;
+        return !changedSinceShown;
     });
-    if (!written) Error(kSaveError);
-    return written;
+    if (!written) {
+        Error(changedSinceShown ? kChangedSinceShown : kSaveError);
+        return false;
+    }
+    RememberShown(table, FetchDay(table, record.day, record.category, record.user));
+    return true;
 }
 
 // --- the page ------------------------------------------------------------------------
@@ -299,6 +334,7 @@ bool CDayLog::SaveFromPage(PageDocument& doc) {
 
 bool CDayLog::ShowCurrentRow(PageDocument& doc) {
     const auto stored = FetchDay(currentTable_, dayShown_, categoryShown_, user_);
+    RememberShown(currentTable_, stored);
     if (!stored) {
         if (family_.readFailure && *family_.readFailure)
             MessageBox(family_.readFailure, platform::MB_OK | platform::MB_ICONINFORMATION);
@@ -314,12 +350,14 @@ void CDayLog::ShowTemplateOf(PageDocument& doc, DayRecord record) {
     statusFlag_ = false;
     currentTable_ = family_.templateTable;
     WriteTemplate(record);
+    shownDay_.reset();
     FillPage(doc, record);
 }
 
 void CDayLog::ShowDay(PageDocument& doc, int category, int day, bool askMissed) {
     const std::string logTable = family_.logTable;
     if (auto saved = FetchDay(logTable, day, category, user_)) {
+        RememberShown(logTable, saved);
         currentTable_ = logTable;
         statusFlag_ = true;
         FillPage(doc, ParseRow(saved->row));

@@ -9,6 +9,7 @@
 // differently is their family (tables, titles, day type, messages) and the
 // record kind, which CWeightLog and CAerobicsLog supply.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,15 @@ private:
     struct StoredDay {
         Record row;
         std::int64_t rowid = 0;
+        std::optional<RowVersion> version;  // the row as read, for a save's check
+    };
+    // The saved day the page shows, as it was read: a save writes it only
+    // while it is still so.
+    struct ShownDay {
+        std::string table;
+        int day = 0, category = 0, user = 0;
+        std::int64_t rowid = 0;
+        RowVersion version;
     };
     enum class Category { Plan = 0, Actual = 1 };
 
@@ -182,7 +192,13 @@ private:
     LeaveAnswer ConfirmLeaving(PageDocument& doc, bool allowCancel);
     void GoTo(PageDocument& doc, int dayType);
 
+    // The row versioning of a table, learned once.
+    const RowVersioning& VersioningOf(const std::string& table);
+    void RememberShown(const std::string& table, const std::optional<StoredDay>& stored);
+
     const DayLogFamily& family_;
+    std::map<std::string, RowVersioning> versionings_;
+    std::optional<ShownDay> shownDay_;
     std::string currentTable_;
     int categoryShown_ = 0;
     int previousUser_ = 0;

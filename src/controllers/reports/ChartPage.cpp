@@ -78,7 +78,9 @@ CChartPage::CChartPage(reports::ChartDesign design)
 
 void CChartPage::OnPageLoad(PageDocument*, PageDocument* doc) {
     platform::SetMainWindowTitle(reports::kTitle);
-    if (!doc) return;
+    // Filled and drawn once, at the page's first readiness change: drawing
+    // the charts again at the second would only repeat the same work.
+    if (!doc || !firstReadiness_.Take(*doc)) return;
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     user_ = CurrentUserID;
     FillUserSelector(doc);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 #include "data/Value.h"
 
 namespace vexlo::reports {
@@ -83,6 +84,7 @@ private:
 
     reports::ChartDesign design_;
     std::uint8_t user_ = 0;
+    FirstReadiness firstReadiness_;
 };
 
 }  // namespace vexlo

@@ -4,11 +4,14 @@
 
 #include "ReportText.h"
 #include "codecs.h"
+#include "image.h"
+#include "picture_size.h"
 #include "controllers/logs/DayLists.h"
 #include "controllers/tracking/MeasureImage.h"
 #include "controllers/tracking/TrackingPage.h"
 #include "data/ProcessState.h"
 #include "pagehost/PageDocument.h"
+#include "pagehost/PictureServer.h"
 #include "pagehost/ScriptText.h"
 #include "platform/MainWindow.h"
 
@@ -129,9 +132,12 @@ void CImageReport::ReadRows() {
 std::optional<CImageReport::Size> CImageReport::PhotoSize(int id) {
     // Photo files are named after the measurement's id alone.
     if (id <= 0 || id > 32767) return std::nullopt;
-    const fs::path file = photos::ImagesFolder() / photos::PhotoFileName(id, 0);
+    // The stored file, or a cached copy of a photo kept in the database
+    // (which the page's "res://images/" then shows).
+    const auto local = photos::PhotoFile(*this, id, 0);
+    const fs::path file = local.value_or(photos::ImagesFolder() / photos::PhotoFileName(id, 0));
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!local || !fs::is_regular_file(file, ec)) {
         known_.erase(file);
         return std::nullopt;
     }
@@ -141,11 +147,22 @@ std::optional<CImageReport::Size> CImageReport::PhotoSize(int id) {
     if (ec) return std::nullopt;
     if (const auto it = known_.find(file); it != known_.end() && it->second.bytes == bytes && it->second.written == written)
         return it->second.size;
-    std::optional<Size> size;
+    known_[file] = {bytes, written, ReadPhotoSize(file)};
+    return known_[file].size;
+}
+
+std::optional<CImageReport::Size> CImageReport::ReadPhotoSize(const fs::path& file) {
+    // A JPEG photo's size is in its header: four 12-megapixel photos are not
+    // decoded to lay out one album page. A header that claims more than a
+    // decode accepts leaves the photo out, as the decode would.
+    if (imagekit::format_from_extension(file) == imagekit::Format::Jpeg)
+        if (const auto header = imagekit::read_jpeg_header_size(file)) {
+            if (std::int64_t{header->width} * header->height > imagekit::kMaxPixels) return std::nullopt;
+            return Size{header->width, header->height};
+        }
     if (const auto picture = imagekit::load(file); picture && picture->width() > 0 && picture->height() > 0)
-        size = Size{picture->width(), picture->height()};
-    known_[file] = {bytes, written, size};
-    return size;
+        return Size{picture->width(), picture->height()};
+    return std::nullopt;
 }
 
 std::optional<size_t> CImageReport::NextPhotoRow(size_t from) {
@@ -166,7 +183,9 @@ void CImageReport::FillPage(PageDocument& doc, size_t start) {
         const std::string image = Slot("img", k);
         doc.Write("attr", ElementRef{image}, "any", {"width", std::to_string(shown.width)});
         doc.Write("attr", ElementRef{image}, "any", {"height", std::to_string(shown.height)});
-        doc.Write("attr", ElementRef{image}, "any", {"src", "res://images/" + photos::PhotoFileName(row.id, 0)});
+        // Served at the size shown: the page decodes no full-size photo.
+        doc.Write("attr", ElementRef{image}, "any",
+                  {"src", PictureAddress(photos::PhotoFileName(row.id, 0), shown.width, shown.height)});
         doc.SetVisibility(image, "visible");
         doc.SetElementText(image + "div", row.date ? reports::ShortReportDate(*row.date) : "");
         doc.SetElementText(Slot("chest", k), FormatC("Chest: %lf", row.chest));

@@ -62,6 +62,8 @@ private:
     // The size of a measurement's photo; nullopt when there is no file or it
     // cannot be decoded.
     std::optional<Size> PhotoSize(int id);
+    // Read from the header of a JPEG photo, decoded from any other.
+    static std::optional<Size> ReadPhotoSize(const std::filesystem::path& file);
 
     int userId_ = 0;
     bool opened_ = false;
@@ -72,7 +74,7 @@ private:
     size_t pageEnd_ = 0;
     std::vector<int> shownIds_;
 
-    // Photo sizes already decoded, by file, kept while the file is unchanged.
+    // Photo sizes already read, by file, kept while the file is unchanged.
     struct KnownPhoto {
         std::uintmax_t bytes = 0;
         std::filesystem::file_time_type written;

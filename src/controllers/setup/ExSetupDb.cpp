@@ -74,12 +74,21 @@ void CExSetupDb::OpenFiltered(PageDocument& doc) {
 }
 
 void CExSetupDb::OnPageLoad(PageDocument*, PageDocument* doc) {
-    if (doc) LoadPage(*doc);
+    // Filled once, at the first readiness change. A page just loaded shows
+    // its first group and muscle ("Upper Body", "Chest"): nothing to ask it.
+    if (!doc || !firstReadiness_.Take(*doc)) return;
+    group_ = 0;
+    muscle_ = 0;
+    ShowPage(*doc);
 }
 
 void CExSetupDb::LoadPage(PageDocument& doc) {
-    platform::SetMainWindowTitle(" Exercise Setup - Vexlo");
     ReadGroupAndMuscle(doc);
+    ShowPage(doc);
+}
+
+void CExSetupDb::ShowPage(PageDocument& doc) {
+    platform::SetMainWindowTitle(" Exercise Setup - Vexlo");
     FillExerciseList(doc);
     OpenFiltered(doc);
 }
@@ -102,7 +111,7 @@ void CExSetupDb::OnSelectChange(PageElement* element, PageDocument* doc) {
     if (!groupChanged && !muscleChanged && !exerciseChanged) return;
 
     const auto save = [&] { return SaveExercise(*doc, SaveOrigin::Question); };
-    const auto shown = IsNewRecord() ? std::nullopt : FetchRow(GetPosition());
+    const auto shown = IsNewRecord() ? std::nullopt : PeekRow(GetPosition());
     const std::optional<std::string> shownId = shown ? std::optional(shown->Text("ID")) : std::nullopt;
     const std::optional<std::string> shownName = shown ? std::optional(shown->Text("ExName")) : std::nullopt;
     const std::string shownValue = std::to_string(groupChanged ? group_ : muscle_);
@@ -198,12 +207,21 @@ bool CExSetupDb::SaveExercise(PageDocument& doc, SaveOrigin origin) {
     std::optional<std::int64_t> savedId;
     if (creating) {
         row.Set("ExDesktopFlag", std::int64_t{1});
-        if (!InsertRecord(*this, row)) return false;
+        if (!InsertRecord(*this, row)) {
+            platform::MessageBox(SaveFailureText("The exercise \"" + name + "\""),
+                                 platform::MB_OK | platform::MB_ICONERROR);
+            return false;
+        }
         CommitNewRecord();
         savedId = row.Int("ID");
     } else {
-        const auto stored = FetchRow(GetPosition());
-        if (!stored || !UpdateRecord(*this, GetPosition(), row)) return false;
+        const auto stored = PeekRow(GetPosition());
+        if (!stored || !UpdateRecord(*this, GetPosition(), row)) {
+            // The edits stay on the page, still marked as changed.
+            platform::MessageBox(SaveFailureText("The exercise \"" + name + "\""),
+                                 platform::MB_OK | platform::MB_ICONERROR);
+            return false;
+        }
         savedId = stored->Int("ID");
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
@@ -32,7 +33,10 @@ private:
     // answers the question about unsaved changes does not.
     enum class SaveOrigin { SaveButton, Question };
 
+    // The page again with the group and muscle its lists show (data set changed).
     void LoadPage(PageDocument& doc);
+    // The exercises of group_ and muscle_, the first of them shown.
+    void ShowPage(PageDocument& doc);
     bool SaveExercise(PageDocument& doc, SaveOrigin origin);
     // Group and muscle as the page's lists show them (muscle 0 for aerobics).
     void ReadGroupAndMuscle(PageDocument& doc);
@@ -43,6 +47,7 @@ private:
     // The group and muscle whose exercises the list and the cursor hold.
     int group_ = 0;
     int muscle_ = 0;
+    FirstReadiness firstReadiness_;
 };
 
 }  // namespace vexlo

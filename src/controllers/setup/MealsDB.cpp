@@ -18,6 +18,8 @@ constexpr const char* kNoteField = "note";
 constexpr const char* kImportFlag = "blnUSDA";
 constexpr const char* kFoodGroupList = "usda_category";
 constexpr const char* kFoodList = "usdacoll";
+// The first food group of the page's list, which a page just loaded shows.
+constexpr const char* kFirstFoodGroup = "1800";
 constexpr const char* kUncheckFirst = "First uncheck 'USDA Nutritional Database' box";
 constexpr const char* kOnlyPositive = "\nOnly positive numerical values allowed";
 
@@ -36,7 +38,13 @@ void ShowNutrients(PageDocument& doc, const Record& row) {
 
 CMealsDB::CMealsDB() : CQuenbyDB(kTable, CategoryClause(0)), cursorSuffix_(CategoryClause(0)) {}
 
-bool CMealsDB::ImportMode(PageDocument& doc) { return doc.GetHiddenValue(kImportFlag) == "1"; }
+bool CMealsDB::ImportMode(PageDocument& doc) const {
+    return !fillingNewPage_ && doc.GetHiddenValue(kImportFlag) == "1";
+}
+
+std::string CMealsDB::FoodGroup(PageDocument& doc) const {
+    return fillingNewPage_ ? std::string(kFirstFoodGroup) : doc.GetSelectValue(kFoodGroupList);
+}
 
 int CMealsDB::ShownCategory(PageDocument& doc) {
     return setup::WholeNumber(doc.GetSelectValue(kCategoryList)) == 1 ? 1 : 0;
@@ -73,7 +81,7 @@ void CMealsDB::OpenCategory(PageDocument& doc, int category) {
 void CMealsDB::FillFoodList(PageDocument& doc) {
     doc.ClearSelect(kFoodList);
     const auto foods = Session().Query("Select ID, MEAL from USDADB where isAdded = 0 and category = ? order by id desc",
-                                       {doc.GetSelectValue(kFoodGroupList)});
+                                       {FoodGroup(doc)});
     for (const Record& food : foods)
         if (const auto id = AsInt(food.At(0)))
             doc.InsertOptionFirst(kFoodList, CutCharacters(ValidUtf8(AsText(food.At(1))), kMaxFoodText),
@@ -98,7 +106,14 @@ void CMealsDB::ShowFood(PageDocument& doc) {
 }
 
 void CMealsDB::OnPageLoad(PageDocument*, PageDocument* doc) {
-    if (doc) LoadPage(*doc);
+    // Filled once, at the first readiness change, from what a new page shows.
+    if (!doc || !firstReadiness_.Take(*doc)) return;
+    fillingNewPage_ = true;
+    platform::SetMainWindowTitle(" Meal Setup - Vexlo");
+    doc->SetSelectValue(kFoodGroupList, kFirstFoodGroup);
+    OpenCategory(*doc, 0);
+    FillFoodList(*doc);
+    fillingNewPage_ = false;
 }
 
 void CMealsDB::LoadPage(PageDocument& doc) {
@@ -132,7 +147,7 @@ void CMealsDB::OnSelectChange(PageElement* element, PageDocument* doc) {
     if (!categoryChanged && !itemChanged && !foodChanged && !groupChanged) return;
 
     const auto save = [&] { return SaveItem(*doc, SaveOrigin::Question); };
-    const auto shown = IsNewRecord() ? std::nullopt : FetchRow(GetPosition());
+    const auto shown = IsNewRecord() ? std::nullopt : PeekRow(GetPosition());
     const std::optional<std::string> shownId = shown ? std::optional(shown->Text("ID")) : std::nullopt;
     const std::optional<std::string> shownName = shown ? std::optional(shown->Text("meal")) : std::nullopt;
     // The category the page showed before the change: the cursor's.
@@ -253,7 +268,7 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
         CommitNewRecord();
         savedId = row.Int("ID");
     } else {
-        const auto stored = FetchRow(GetPosition());
+        const auto stored = PeekRow(GetPosition());
         if (!stored || !UpdateRecord(*this, GetPosition(), row)) return SaveRefused(name);
         savedId = stored->Int("ID");
     }
@@ -265,9 +280,7 @@ bool CMealsDB::SaveItem(PageDocument& doc, SaveOrigin origin) {
 
 bool CMealsDB::SaveRefused(const std::string& name) {
     // The edits stay on the page, still marked as changed.
-    platform::MessageBox("The meal \"" + name + "\" could not be saved: " + Session().FailureReason() +
-                             ".\nNothing was saved.",
-                         platform::MB_OK | platform::MB_ICONERROR);
+    platform::MessageBox(SaveFailureText("The meal \"" + name + "\""), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
@@ -48,12 +49,18 @@ private:
     std::int64_t RemainingFoods(PageDocument& doc);
     // The ten nutrient fields and the note: blank, or "0" as for a new item.
     void ClearNutrients(PageDocument& doc, const char* text);
-    [[nodiscard]] static bool ImportMode(PageDocument& doc);
+    [[nodiscard]] bool ImportMode(PageDocument& doc) const;
     [[nodiscard]] static int ShownCategory(PageDocument& doc);
+    // The food group the food list is filled for.
+    [[nodiscard]] std::string FoodGroup(PageDocument& doc) const;
 
     // The cursor's suffix and the category whose items the list holds.
     std::string cursorSuffix_;
     int category_ = 0;
+    FirstReadiness firstReadiness_;
+    // While a page just loaded is filled: it shows the first category, no
+    // food import and the first food group, so nothing is asked of it.
+    bool fillingNewPage_ = false;
 };
 
 }  // namespace vexlo

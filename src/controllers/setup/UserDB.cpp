@@ -81,8 +81,14 @@ void CUserDB::OpenUser(int userId) {
 }
 
 void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
+    // Filled once, at the first readiness change of the page.
+    if (doc && firstReadiness_.Take(*doc)) ShowPage(doc);
+}
+
+void CUserDB::ShowPage(PageDocument* doc) {
     platform::SetMainWindowTitle(kTitle);
-    FillUserOptions(doc, true);
+    // The page has its user list: filled without asking the page first.
+    FillKnownUserSelector(doc, true);
     if (!UserExists(CurrentUserID)) CurrentUserID = SmallestUserId();
     OpenUser(CurrentUserID);
     ShowRecord(doc);
@@ -91,6 +97,7 @@ void CUserDB::OnPageLoad(PageDocument*, PageDocument* doc) {
 
 void CUserDB::ShowRecord(PageDocument* doc) {
     if (!doc) return;
+    shownInfo_.reset();
     const auto row = FetchRow(GetPosition());
     if (!row) return;
     const int id = static_cast<int>(row->Int("ID").value_or(0));
@@ -102,13 +109,14 @@ void CUserDB::ShowRecord(PageDocument* doc) {
     doc->SetHiddenValue("new_user", "0");
     CUserMoreInfoDB info(*this);
     const bool known = info.Read(id);
+    shownInfo_ = info.Version();
     // The list always holds the stored year, so a save writes it back as it is.
     doc->FillYearSelect("year", known ? info.Year() : ProgramClock::Today().year - kBirthYearsShown,
                         kBirthYearsShown, 0);
     if (known) {
         doc->SetSelectValue("gender", std::to_string(info.GenderValue()));
         doc->SetSelectValue("month", std::to_string(info.Month()));
-        doc->FillDaySelect();
+        doc->FillDaySelect(info.Year(), info.Month());
         doc->SetSelectValue("cday", std::to_string(info.Day()));
     }
 }
@@ -239,6 +247,7 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
     info.Set(id, static_cast<int>(*year),
              ParseNumber(doc->GetSelectValue("month")).value_or(1), ParseNumber(doc->GetSelectValue("cday")).value_or(1),
              ParseNumber(doc->GetSelectValue("gender")).value_or(CUserMoreInfoDB::Mr));
+    if (!isNew) info.ExpectUnchanged(shownInfo_);
 
     const bool saved = InTransaction([&] {
         Record row = BlankRecord();
@@ -254,8 +263,8 @@ bool CUserDB::SaveUser(PageDocument* doc, bool checkedByPage) {
         return written && info.Write();
     });
     if (!saved) {
-        MessageBox("The user \"" + name + "\" could not be saved: the database refused the change.\nNothing was saved.",
-                   platform::MB_OK | platform::MB_ICONERROR);
+        if (info.ChangedSinceShown()) NoteRowChangedSinceShown();
+        MessageBox(SaveFailureText("The user \"" + name + "\""), platform::MB_OK | platform::MB_ICONERROR);
         // The cursor may hold the row the failed insert added.
         if (!isNew) OpenUser(shownId_);
         return false;
@@ -325,7 +334,7 @@ void CUserDB::OnBackupModeChanged(PageElement*, PageDocument* doc) {
         CurrentUserID = SmallestUserId();
         if (doc) doc->SetSelectValue(kUserList, std::to_string(CurrentUserID));
     }
-    OnPageLoad(doc, doc);
+    ShowPage(doc);
 }
 
 }  // namespace vexlo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/QuenbyDB.h"
+#include "pagehost/PageDocument.h"
 
 namespace vexlo {
 
@@ -38,6 +39,8 @@ public:
     static int ChooseUserNumber(int nextId, const std::vector<int>& taken);
 
 private:
+    // Fills the page: the user list and the current user.
+    void ShowPage(PageDocument* doc);
     // Saves the page's user. `checkedByPage`: the page's own check ran just
     // before (the Save button) and its verdict in "error_found" counts;
     // otherwise (a save offered before switching or leaving) the controller
@@ -52,6 +55,8 @@ private:
     void RestoreShownUser(PageDocument* doc);
 
     int shownId_ = 0;          // user number of the stored user shown (0: none)
+    std::optional<RowVersion> shownInfo_;  // the birth-date row shown, as read
+    FirstReadiness firstReadiness_;
 };
 
 }  // namespace vexlo

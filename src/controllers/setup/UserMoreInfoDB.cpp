@@ -26,9 +26,14 @@ std::string FormatDate(int year, int month, int day) {
 
 bool CUserMoreInfoDB::Read(int userId) {
     loaded_ = false;
-    const auto rows = owner_.Session().Query("Select * from UserMoreInfoDB where UserID = ?", {std::int64_t{userId}});
+    version_.reset();
+    const RowVersioning versioning = RowVersioning::ForTable(owner_.Session(), kTable);
+    const std::string version = versioning.Known() ? ", " + versioning.SelectExpression() : "";
+    auto rows = owner_.Session().Query("Select *" + version + " from UserMoreInfoDB where UserID = ?",
+                                       {std::int64_t{userId}});
     if (rows.empty()) return false;
-    const Record& row = rows.front();
+    Record& row = rows.front();
+    version_ = versioning.Take(row);
     int year = 0, month = 0, day = 0;
     if (!ParseDate(row.Text("BirthDate"), year, month, day)) return false;
     userId_ = userId;
@@ -53,11 +58,23 @@ bool CUserMoreInfoDB::Write() {
     const std::vector<Value> key{std::int64_t{userId_}};
     const std::string date = FormatDate(year_, month_, day_);
     const auto rows = db.Query("Select * from UserMoreInfoDB where UserID = ?", key);
+    changedSinceShown_ = false;
     if (!rows.empty()) {
         Record row = rows.front();
         ApplyUpdateRules(kTable, rows.front().Get("Attribute"), row);
-        return db.Execute("UPDATE UserMoreInfoDB SET BirthDate = ?, Gender = ?, Attribute = ? WHERE UserID = ?",
-                          {date, std::int64_t{gender_}, row.Get("Attribute"), std::int64_t{userId_}});
+        std::vector<Value> params{date, std::int64_t{gender_}, row.Get("Attribute"), std::int64_t{userId_}};
+        std::string condition = " WHERE UserID = ?";
+        // Only while the row is as the page showed it.
+        if (expected_) {
+            const SqlCondition unchanged = RowVersioning::ForTable(db, kTable).Unchanged(*expected_);
+            condition += unchanged.sql;
+            params.insert(params.end(), unchanged.params.begin(), unchanged.params.end());
+        }
+        const auto changed =
+            db.ExecuteCounted("UPDATE UserMoreInfoDB SET BirthDate = ?, Gender = ?, Attribute = ?" + condition, params);
+        if (!changed) return false;
+        changedSinceShown_ = expected_ && *changed == 0;
+        return !changedSinceShown_;
     }
     Record row({{"UserID", ColumnKind::Integer},
                 {"BirthDate", ColumnKind::Text},

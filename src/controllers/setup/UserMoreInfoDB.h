@@ -3,6 +3,9 @@
 // one row per user). Reads and writes go through the connection of the page
 // controller that uses it, so they can join that controller's transaction.
 #include <cstdint>
+#include <optional>
+
+#include "data/RowVersion.h"
 
 namespace vexlo {
 
@@ -17,6 +20,13 @@ public:
 
     // Loads the user's row; false (and nothing loaded) when there is none.
     bool Read(int userId);
+    // The user's row as Read found it (also when its date could not be read).
+    [[nodiscard]] const std::optional<RowVersion>& Version() const { return version_; }
+    // The next Write updates the row only while it is as `shown` (the row a
+    // page showed); nullopt: no check.
+    void ExpectUnchanged(std::optional<RowVersion> shown) { expected_ = std::move(shown); }
+    // The last Write was refused because the row changed since it was shown.
+    [[nodiscard]] bool ChangedSinceShown() const { return changedSinceShown_; }
     // The values the next Write stores for the user.
     void Set(int userId, int year, int month, int day, int gender);
     // Updates the user's row in place (attribute 'U' unless it is 'N', the
@@ -38,6 +48,9 @@ private:
     std::int16_t day_ = 0;
     int gender_ = Mr;
     bool loaded_ = false;
+    std::optional<RowVersion> version_;
+    std::optional<RowVersion> expected_;
+    bool changedSinceShown_ = false;
 };
 
 }  // namespace vexlo

@@ -5,6 +5,8 @@
 // that uses it, so they can join that controller's transaction.
 #include <optional>
 
+#include "data/RowVersion.h"
+
 namespace vexlo {
 
 class CQuenbyDB;
@@ -25,12 +27,18 @@ public:
     // The same, only when the measurement is one of the user's.
     std::optional<Values> LoadOfUser(int measurementId, int userId);
     // Updates the row (attribute 'U' unless it is 'N', the handheld id
-    // untouched) or adds one (handheld id 0, attribute 'N').
-    bool Save(int measurementId, const Values& values);
+    // untouched) or adds one (handheld id 0, attribute 'N'). With `expected`
+    // (the row as a page showed it) an update is made only while the row is
+    // still so; `changedSinceShown` then tells a refusal for that.
+    bool Save(int measurementId, const Values& values, const RowVersion* expected = nullptr,
+              bool* changedSinceShown = nullptr);
+    // The row as the last Load read it, or as the last Save left it.
+    [[nodiscard]] const std::optional<RowVersion>& Version() const { return version_; }
     int Count(int measurementId);
 
 private:
     CQuenbyDB& owner_;
+    std::optional<RowVersion> version_;
 };
 
 }  // namespace vexlo

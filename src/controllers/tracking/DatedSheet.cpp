@@ -97,8 +97,7 @@ bool CDatedSheet::Save(PageDocument& doc) {
         written = UpdateRecord(*this, GetPosition(), row);
     }
     if (!written) {
-        platform::MessageBox("The " + noun_ + " could not be saved: the database refused the change.\nNothing was saved.",
-                             platform::MB_OK | platform::MB_ICONERROR);
+        platform::MessageBox(SaveFailureText("The " + noun_), platform::MB_OK | platform::MB_ICONERROR);
         if (isNew) {
             // The cursor may hold a row the failed insert added; the page keeps the new one.
             OpenList();
@@ -148,7 +147,7 @@ int CDatedSheet::ShownNumber() const {
 
 int CDatedSheet::CurrentId() {
     if (IsNewRecord()) return 0;
-    const auto row = FetchRow(GetPosition());
+    const auto row = PeekRow(GetPosition());
     return row ? static_cast<int>(row->Int("ID").value_or(0)) : 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,10 +9,12 @@
 #include <sstream>
 
 #include "codecs.h"
+#include "data/PhotoFiles.h"
 #include "data/QuenbyDB.h"
 #include "data/RecordConventions.h"
 #include "handheld_bitmap.h"
 #include "pagehost/PageDocument.h"
+#include "pagehost/PictureServer.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -28,23 +28,17 @@ namespace vexlo {
 namespace {
 
 constexpr const char* kThumbnail = "thumbimage";
+// The thumbnail is shown at 50 x 50; made at twice that for a sharp picture.
+constexpr int kThumbnailSide = 100;
 constexpr const char* kPlaceholder = "not.jpg";
-constexpr const char* kBackupName = "tmpBkImg.jpg";
 // Measurement ids whose photo file could not be deleted yet.
 constexpr const char* kPendingDeletesValue = "PhotoDeletesPending";
 
 // What the system said about a failed write ("No space left on device"),
 // without the file names the message starts with.
-std::string Reason(const std::string& message) {
+std::string NotWritten(const std::string& message) {
     const auto colon = message.rfind(": ");
-    return colon == std::string::npos ? message : message.substr(colon + 2);
-}
-
-std::string NotWritten(const std::string& message) { return "its photo could not be written (" + Reason(message) + ")"; }
-
-void RemoveQuietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
+    return "its photo could not be written (" + (colon == std::string::npos ? message : message.substr(colon + 2)) + ")";
 }
 
 std::set<int> RememberedDeletes() {
@@ -87,10 +81,10 @@ imagekit::Result<imagekit::Image> Shrunk(const imagekit::Image& picture, int sid
 
 bool CMeasureImage::Load(const fs::path& file) {
     loaded_ = false;
-    picture_ = {};
-    auto picture = imagekit::load(file);
-    if (!picture) return false;
-    picture_ = std::move(*picture);
+    photo_ = {};
+    auto photo = imagekit::load_photo(file);
+    if (!photo) return false;
+    photo_ = std::move(*photo);
     loaded_ = true;
     return true;
 }
@@ -101,13 +95,8 @@ bool PhotoStore::Prepare() {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
-    auto jpeg = imagekit::encode_jpeg(image_.Picture());
-    if (!jpeg) {
-        problem_ = "its photo could not be converted (" + jpeg.error().message + ")";
-        return false;
-    }
-    jpeg_ = std::move(*jpeg);
-    auto bitmap = imagekit::make_handheld_bitmap(image_.Picture(), CQuenbyDB::WorkingFolder() / "bmTemp");
+    auto bitmap =
+        imagekit::make_handheld_bitmap(image_.Picture(), image_.PhotoSize(), CQuenbyDB::WorkingFolder() / "bmTemp");
     if (!bitmap) {
         if (bitmap.error().code == imagekit::ErrorCode::TooLarge) {
             platform::MessageBox("Image Un Acceptable", platform::MB_OK, "Image Save Error");
@@ -124,30 +113,22 @@ bool PhotoStore::Prepare() {
 
 bool PhotoStore::Write(CQuenbyDB& db, int id) {
     problem_.clear();
-    if (!bitmap_ || jpeg_.empty()) {
+    if (!bitmap_ || image_.Jpeg().empty()) {
         problem_ = "its photo could not be converted (no picture was chosen)";
         return false;
     }
     id_ = id;
-    const fs::path images = photos::ImagesFolder();
-    const fs::path file = images / photos::PhotoFileName(id, slot_);
-    const fs::path backup = images / kBackupName;
-
-    // The photo as it is now, so that a store the database does not keep can
-    // put it back (and a synchronised photo's first change can keep it).
-    std::error_code ec;
-    hadPhoto_ = fs::is_regular_file(file, ec);
-    std::string error;
-    if (!hadPhoto_) {
-        RemoveQuietly(backup);
-    } else if (!platform::CopyFileAtomically(file, backup, &error)) {
-        problem_ = NotWritten(error);
+    const std::string name = photos::PhotoFileName(id, slot_);
+    files_ = OpenPhotoFiles(db.Session(), photos::ImagesFolder());
+    if (!files_) {
+        problem_ = "the database refused the change";
         return false;
     }
-    // The new photo, whole, beside the old one; renamed into place last.
-    platform::AtomicFile photo(file);
-    if (!photo.Write(jpeg_) || !photo.Finish()) {
-        problem_ = NotWritten(photo.Error());
+    // The new photo, whole, beside the old one (the folder keeps a backup
+    // copy of the old one); it takes the photo's name after the rows.
+    replacement_ = files_->Replace(name);
+    if (!replacement_->Stage(image_.Jpeg())) {
+        problem_ = replacement_->Problem();
         return false;
     }
 
@@ -188,33 +169,22 @@ bool PhotoStore::Write(CQuenbyDB& db, int id) {
         problem_ = "the database refused the change";
         return false;
     }
-    if (!photo.Commit()) {
-        problem_ = NotWritten(photo.Error());
+    // The photo as the handheld last had it is kept once, at its first desktop change.
+    if (!replacement_->Place(nowUpdated_ ? "BeforeMod" + name : std::string())) {
+        problem_ = replacement_->Problem();
         return false;
     }
-    replaced_ = true;
     return true;
 }
 
 void PhotoStore::Committed() {
-    const fs::path images = photos::ImagesFolder();
-    // The photo as the handheld last had it, kept once.
-    if (nowUpdated_ && hadPhoto_) {
-        const fs::path before = images / ("BeforeMod" + photos::PhotoFileName(id_, slot_));
-        std::error_code ec;
-        if (!fs::exists(before, ec)) platform::CopyFileAtomically(images / kBackupName, before);
-    }
+    if (replacement_) replacement_->Committed();
     if (slot_ == 0) photos::ForgetRememberedDelete(id_);
 }
 
 void PhotoStore::RolledBack() {
-    if (!replaced_) return;
-    // The rows were not kept: neither is the new file.
-    const fs::path images = photos::ImagesFolder();
-    const fs::path file = images / photos::PhotoFileName(id_, slot_);
-    if (hadPhoto_) platform::CopyFileAtomically(images / kBackupName, file);
-    else RemoveQuietly(file);
-    replaced_ = false;
+    // The rows were not kept: neither is the new photo.
+    if (replacement_) replacement_->RolledBack();
 }
 
 namespace photos {
@@ -223,20 +193,7 @@ fs::path ImagesFolder() { return CQuenbyDB::WorkingFolder() / "images"; }
 
 std::string PhotoFileName(int id, int slot) { return std::to_string(id) + std::to_string(slot) + ".jpg"; }
 
-std::optional<fs::path> PrivateFolder() {
-    fs::path folder;
-    if (const char* own = std::getenv("VEXLO_TEMP_DIR"); own && *own) {
-        folder = own;
-    } else {
-        folder = fs::path(g_get_user_runtime_dir()) / "vexlo";
-    }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
-    return folder;
-}
+std::optional<fs::path> PrivateFolder() { return PrivatePhotoFolder(); }
 
 std::optional<fs::path> PendingPictureFile() {
     const auto folder = PrivateFolder();
@@ -282,25 +239,23 @@ std::string DataUrl(const std::string& type, const gchar* bytes, gsize size) {
 
 void ShowPlaceholder(PageDocument& doc) { SetThumbnail(doc, std::string("res://images/") + kPlaceholder, kPlaceholder); }
 
-bool ShowThumbnail(PageDocument& doc, int id, int slot) {
+std::optional<fs::path> PhotoFile(CQuenbyDB& db, int id, int slot) {
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    if (!files) return std::nullopt;
+    return files->LocalFile(PhotoFileName(id, slot));
+}
+
+bool ShowThumbnail(CQuenbyDB& db, PageDocument& doc, int id, int slot) {
     const std::string name = PhotoFileName(id, slot);
-    const fs::path file = ImagesFolder() / name;
-    if (!IsShowablePicture(file)) {
+    const fs::path file = PhotoFile(db, id, slot).value_or(fs::path());
+    if (file.empty() || !IsShowablePicture(file)) {
         ShowPlaceholder(doc);
         return false;
     }
-    // A small copy, decoded at a reduced scale: the page never decodes a full-size photo
-    // (12 megapixels and more) for a 50 x 50 picture.
-    GdkPixbuf* small = gdk_pixbuf_new_from_file_at_scale(file.c_str(), 100, 100, TRUE, nullptr);
-    gchar* png = nullptr;
-    gsize size = 0;
-    if (small && gdk_pixbuf_save_to_buffer(small, &png, &size, "png", nullptr, nullptr)) {
-        SetThumbnail(doc, DataUrl("image/png", png, size), name);
-        g_free(png);
-    } else {
-        SetThumbnail(doc, "res://images/" + name, name);
-    }
-    if (small) g_object_unref(small);
+    // Asked for at a reduced size: the page host decodes the photo at that size
+    // off the main thread, and the page never decodes a full-size photo (12
+    // megapixels and more) for a 50 x 50 picture.
+    SetThumbnail(doc, PictureAddress(name, kThumbnailSide, kThumbnailSide), name);
     return true;
 }
 
@@ -313,7 +268,14 @@ bool ShowThumbnailOf(PageDocument& doc, const imagekit::Image& picture) {
     return true;
 }
 
+bool DeletePhotoWithRows(CQuenbyDB& db, int id) {
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    return files && files->RemoveWithRows({PhotoFileName(id, 0)});
+}
+
 void DeletePhotoFile(int id) {
+    // A photo kept in the database went with its rows.
+    if (ChosenPhotoBackend() != PhotoBackendKind::Folder) return;
     const fs::path file = ImagesFolder() / PhotoFileName(id, 0);
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
@@ -339,13 +301,16 @@ bool PhotoRowNames(CQuenbyDB& db, const std::string& fileName) {
 }
 }  // namespace
 
-void RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
-    const std::string name = PhotoFileName(id, 0);
-    std::error_code ec;
-    if (!fs::exists(ImagesFolder() / name, ec) && !fs::exists(ImagesFolder() / ("BeforeMod" + name), ec)) return;
-    if (PhotoRowNames(db, name)) return;
+bool RemoveLeftoverPhoto(CQuenbyDB& db, int id) {
+    const std::string name = PhotoFileName(id, 0), before = "BeforeMod" + name;
+    const auto files = OpenPhotoFiles(db.Session(), ImagesFolder());
+    if (!files) return false;
+    if (!files->Has(name) && !files->Has(before)) return true;
+    if (PhotoRowNames(db, name)) return true;
+    if (!files->RemoveWithRows({name, before})) return false;
     DeletePhotoFile(id);
-    fs::remove(ImagesFolder() / ("BeforeMod" + name), ec);
+    files->RemoveAfterCommit({before});
+    return true;
 }
 
 void RetryRememberedDeletes() {

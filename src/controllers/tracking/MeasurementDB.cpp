@@ -112,13 +112,15 @@ void CMeasurementDB::ShowUnits(PageDocument& doc) {
 
 int CMeasurementDB::CurrentId() {
     if (IsNewRecord()) return 0;
-    const auto row = FetchRow(GetPosition());
+    const auto row = PeekRow(GetPosition());
     return row ? static_cast<int>(row->Int("ID").value_or(0)) : 0;
 }
 
-std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current() {
+std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current(bool shown) {
     if (IsNewRecord()) return std::nullopt;
-    const auto row = FetchRow(GetPosition());
+    // The row shown is the one a save compares against; the save's and the
+    // unit switch's own reads are not.
+    const auto row = shown ? FetchRow(GetPosition()) : PeekRow(GetPosition());
     if (!row) return std::nullopt;
     Measurement m;
     m.id = static_cast<int>(row->Int("ID").value_or(0));
@@ -133,7 +135,7 @@ std::optional<CMeasurementDB::Measurement> CMeasurementDB::Current() {
 
 void CMeasurementDB::ShowRecord(PageDocument* doc) {
     if (!doc) return;
-    const auto m = Current();
+    const auto m = Current(true);
     if (!m) return;
     const bool withExtension = !skipExtensionOnce_;
     skipExtensionOnce_ = false;
@@ -151,7 +153,10 @@ void CMeasurementDB::Display(PageDocument& doc, const Measurement& m, bool withE
     doc.SetTextAreaValue("note", m.note);
     if (withExtension) {
         CBMIDB extension(*this);
-        if (const auto ext = extension.Load(m.id)) {
+        const auto ext = extension.Load(m.id);
+        shownExtension_.reset();
+        if (extension.Version()) shownExtension_ = ShownExtension{m.id, *extension.Version()};
+        if (ext) {
             doc.SetSelectValue("height_feet_part", std::to_string(ext->height / 12));
             doc.SetSelectValue("height_inch_part", std::to_string(ext->height % 12));
             doc.SetTextValue("abdominals", LengthText(ext->abdominals, centimetres_));
@@ -173,7 +178,7 @@ void CMeasurementDB::Display(PageDocument& doc, const Measurement& m, bool withE
 
 void CMeasurementDB::ShowCurrentThumbnail(PageDocument& doc) {
     const int id = CurrentId();
-    if (id) photos::ShowThumbnail(doc, id, 0);
+    if (id) photos::ShowThumbnail(*this, doc, id, 0);
     else photos::ShowPlaceholder(doc);
 }
 
@@ -232,6 +237,8 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     }
 
     int id = m.id;
+    bool extensionChanged = false;
+    std::optional<ShownExtension> written;  // the extension row as this save leaves it
     const bool saved = InTransaction([&] {
         Record row = BlankRecord();
         row.Set("date", m.date.ToIso());
@@ -241,22 +248,29 @@ bool CMeasurementDB::Save(PageDocument& doc) {
         if (isNew) {
             if (!InsertRecord(*this, row)) return false;
             id = static_cast<int>(row.Int("ID").value_or(0));
-            photos::RemoveLeftoverPhoto(*this, id);
+            if (!photos::RemoveLeftoverPhoto(*this, id)) return false;
         } else if (!UpdateRecord(*this, GetPosition(), row)) {
             return false;
         }
-        if (extension && !CBMIDB(*this).Save(id, *extension)) return false;
+        if (extension) {
+            const RowVersion* shown =
+                shownExtension_ && shownExtension_->id == id && !isNew ? &shownExtension_->version : nullptr;
+            CBMIDB rows(*this);
+            if (!rows.Save(id, *extension, shown, &extensionChanged)) return false;
+            if (rows.Version()) written = ShownExtension{id, *rows.Version()};
+        }
         return !photo || photo->Write(*this, id);
     });
     busy.reset();
     if (!saved) {
-        std::string problem = "the database refused the change";
+        std::string problem;
         if (photo) {
             photo->RolledBack();
-            if (!photo->Problem().empty()) problem = photo->Problem();
+            problem = photo->Problem();
         }
         // The page keeps its edits and the chosen photo.
-        ErrorBox(NotSavedText(problem));
+        if (extensionChanged) NoteRowChangedSinceShown();
+        ErrorBox(problem.empty() ? SaveFailureText("The measurement") : NotSavedText(problem));
         if (isNew) {
             // The cursor may hold the row the failed insert added.
             OpenList();
@@ -270,8 +284,9 @@ bool CMeasurementDB::Save(PageDocument& doc) {
     }
     if (photo) {
         photo->Committed();
-        photos::ShowThumbnail(doc, id, 0);
+        photos::ShowThumbnail(*this, doc, id, 0);
     }
+    if (written) shownExtension_ = written;
     provisionalId_ = 0;
     doc.SetHiddenValue(tracking::kChangedFlag, "0");
     UpdateNavButtons(&doc);
@@ -319,7 +334,7 @@ void CMeasurementDB::DiscardProvisional() {
     const bool removed = InTransaction([&] {
         return Execute("Delete * from MeasurementDB where ID = ? and UserID = ?", {key, std::int64_t{userId_}}) &&
                Execute("Delete * from MeasExtDB where MeasurementID = ?", {key}) &&
-               Execute("Delete * from MeasBitmapDB where ID = ?", {key});
+               Execute("Delete * from MeasBitmapDB where ID = ?", {key}) && photos::DeletePhotoWithRows(*this, id);
     });
     if (removed) photos::DeletePhotoFile(id);
     OpenList();
@@ -529,7 +544,7 @@ void CMeasurementDB::OnBrowse(PageElement*, PageDocument* doc) {
     const auto pendingFile = photos::PendingPictureFile();
     // A copy cut short by a kill (the working folder's own go at start).
     if (pendingFile) platform::RemoveLeftoverTemporaries(pendingFile->parent_path());
-    if (pendingFile && imagekit::save_jpeg(pendingImage_->Picture(), *pendingFile)) {
+    if (pendingFile && imagekit::write_file(*pendingFile, pendingImage_->Jpeg())) {
         photos::ShowThumbnailOf(*doc, pendingImage_->Picture());
         pendingPhoto_ = true;
     } else {
@@ -544,7 +559,7 @@ void CMeasurementDB::OnShow(PageElement*, PageDocument*) {
     if (pendingPhoto_) {
         if (const auto pending = photos::PendingPictureFile()) file = *pending;
     } else if (const int id = CurrentId()) {
-        file = images / photos::PhotoFileName(id, 0);
+        file = photos::PhotoFile(*this, id, 0).value_or(fs::path());
     }
     if (file.empty() || !photos::IsShowablePicture(file)) file = images / "not.jpg";
     photos::StartViewer(file);
@@ -566,7 +581,10 @@ void CMeasurementDB::OnDeleteImage(PageElement*, PageDocument* doc) {
     if (platform::MessageBox("Do you really want to delete image?", platform::MB_YESNO | platform::MB_ICONQUESTION) !=
         platform::IDYES)
         return;
-    if (!Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + std::to_string(id) + " AND TYPE = 0")) {
+    if (!InTransaction([&] {
+            return Execute("DELETE * FROM MeasBitmapDB WHERE ID = " + std::to_string(id) + " AND TYPE = 0") &&
+                   photos::DeletePhotoWithRows(*this, id);
+        })) {
         platform::MessageBox("NOT able to delete image record.\nDatabase might be Open. \nPlease, Close database and try again.",
                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return;

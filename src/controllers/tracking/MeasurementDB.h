@@ -74,7 +74,8 @@ private:
     void OpenList();
     void ReadUnits();
     void ShowUnits(PageDocument& doc);
-    std::optional<Measurement> Current();
+    // The measurement at the cursor; `shown`: it is the one the page shows now.
+    std::optional<Measurement> Current(bool shown = false);
     void Display(PageDocument& doc, const Measurement& m, bool withExtension);
     // Overlays the page's values on `m`; false when the page's date cannot be stored.
     bool ReadPage(PageDocument& doc, Measurement& m);
@@ -96,6 +97,13 @@ private:
     int provisionalId_ = 0;
     bool pendingPhoto_ = false;
     bool skipExtensionOnce_ = false;
+    // The extension row the page shows, as read: a save writes it only
+    // while it is still so.
+    struct ShownExtension {
+        int id = 0;
+        RowVersion version;
+    };
+    std::optional<ShownExtension> shownExtension_;
     std::unique_ptr<CMeasureImage> pendingImage_;
     // Every readiness change of a page reaches OnPageLoad; the page is filled once.
     bool pageLoaded_ = false;
