@@ -59,6 +59,19 @@ describe('start page', () => {
     assert.doesNotMatch(html, /<script/i);
     assert.doesNotMatch(html, /\son[a-z]+\s*=/i);
   });
+
+  test('lays out the other pages\' form controls out of sight, out of the tab order and nameless', () => {
+    const sample = /<div class="formSample" aria-hidden="true">([\s\S]*?)<\/div>/.exec(html);
+    assert.ok(sample, 'the sample of form controls');
+    assert.match(html, /\.formSample \{ position: absolute; left: -10000px; top: 0; visibility: hidden; \}/);
+    const controls = [...sample[1].matchAll(/<(input|select|textarea|button)\b([^>]*)>/g)];
+    assert.deepEqual([...new Set(controls.map((m) => m[1]))].sort(), ['button', 'input', 'select', 'textarea']);
+    for (const [tag, , attributes] of controls) {
+      assert.match(attributes, /\btabindex="-1"/, tag);
+      // Nothing the program or the bridge looks up by name or id.
+      assert.doesNotMatch(attributes, /\b(name|id)=/, tag);
+    }
+  });
 });
 
 describe('frame resources', () => {
