@@ -124,6 +124,7 @@ struct PageSwitch {
 
 struct PaintedAnswer {
     bool done = false;
+    bool abandoned = false;  // no longer waited for: the callback cleans up
 };
 
 void PaintedAnswered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -131,7 +132,9 @@ void PaintedAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
         g_object_unref(value);
     if (error) g_error_free(error);
-    static_cast<PaintedAnswer*>(data)->done = true;
+    auto* answer = static_cast<PaintedAnswer*>(data);
+    if (answer->abandoned) delete answer;
+    else answer->done = true;
 }
 
 // Waits until the filled page is shown: its pictures loaded, its layout
@@ -148,10 +151,18 @@ void WaitUntilLaidOutAndPainted(vexlo::CExSetupView& view) {
         "const height = document.documentElement.getBoundingClientRect().height;\n"
         "return await new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(height), 0)));";
     view.Document().Flush();  // every write the controller queued goes first
-    PaintedAnswer answer;
+    auto* answer = new PaintedAnswer;
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view.Widget()), kBody, -1, nullptr, nullptr,
-                                                   nullptr, nullptr, PaintedAnswered, &answer);
-    while (!answer.done) g_main_context_iteration(nullptr, TRUE);
+                                                   nullptr, nullptr, PaintedAnswered, answer);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!answer->done && Clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+    if (!answer->done) {
+        std::fprintf(stderr, "the page did not answer whether it is painted\n");
+        answer->abandoned = true;
+        return;
+    }
+    delete answer;
 }
 
 // From the start page to the page until its last readiness change has been
