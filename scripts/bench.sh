@@ -228,8 +228,13 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   WebKitGTK program showing the same start page from the page folder through a
   \`res://\` scheme, with nothing else), started in turn with the program. On standard
   error it prints the median moment each step of the program's start ended (its
-  \`vexlo-startup-step\` lines). \`scripts/bench.sh --startup\` measures these rows alone and
-  puts them in place of those of the last full run.
+  \`vexlo-startup-step\` lines), and the same for the bare WebKitGTK program (\`main\`, \`gtk\`,
+  \`view\`: its window shown with the web view, \`load\`: the page requested), to compare them
+  step by step. \`scripts/bench.sh --startup\` measures these rows alone and
+  puts them in place of those of the last full run. On a machine shared with other work
+  the start-up ratio moves by several hundredths from one run to the next; the figures in
+  [tray-and-alarms.md](tray-and-alarms.md) ("The start") are medians over several runs,
+  also with everything on two cores (\`taskset -c 6,7 scripts/bench.sh --startup\`).
 - **Memory:** \`running_memory\` starts the program as its \`main\` does (splash, main
   window, tray, meal alarms) on the five programmes, visits every page with a controller
   and sums the peak resident memory (VmHWM) of its processes: itself, its web process, its
