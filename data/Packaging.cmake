@@ -27,10 +27,15 @@ Everything is kept in the user's own data folder. A stand-in for the
 software of a handheld companion is included.")
 # Libraries the binaries link to are found by dpkg-shlibdeps. Only what the
 # program loads at run time by name is listed: the SQLite driver that the
-# ODBC driver manager loads for the database.
+# ODBC driver manager loads for the database, and the libraries the program
+# loads when it first needs them rather than at its start
+# (src/platform/LoadedLibrary.h), with the versions their shlibs files give:
+# PulseAudio's simple interface for the alarms' sound and the indicator
+# library for the tray icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${VEXLO_INSTALL_PRIVATE})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqliteodbc, odbcinst")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libsqliteodbc, odbcinst, libpulse0 (>= 16.1+dfsg1), libayatana-appindicator3-1 (>= 0.5.92)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

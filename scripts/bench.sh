@@ -55,7 +55,7 @@ if [ "${1:-}" = "--measure" ]; then
   fi
 
   echo "page switches ($switch_rounds rounds of every page)..." >&2
-  section "Page switch: navigation to the filled page laid out, five users' full programmes"
+  section "Page switch: navigation to the filled page laid out and painted, five users' full programmes"
   "$bin/pagehost/pagehost_bench" --rows --rounds "$switch_rounds" --runs "$switch_runs" | rows >>"$out"
 
   echo "start-up ($starts starts of each)..." >&2
@@ -199,12 +199,28 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   meal day planned and performed, weekly measurements with 12-megapixel photos for the
   shown user, daily vital readings and sleep) and times the navigation from the start
   page to every page with a controller until its last readiness change has been handled
-  and the filled page has been laid out. The reference is the same finished page served
-  statically (its form renamed so that no controller serves it, its scripts' work already
-  in the document). The first visit is each page's first in a fresh process that visits
-  the pages in the table's order (median over
+  and the filled page has been laid out and painted with its pictures: the page's
+  pictures have loaded, a layout query has been answered after every write the
+  controller queued, and the page has painted its next frame. The reference is the same
+  finished page served statically (its form renamed so that no controller serves it, its
+  scripts' work already in the document, its pictures asked for at the size shown from
+  the page host as the page asks for them). The first visit is each page's first in a
+  fresh process that visits the pages in the table's order (median over
   $switch_rounds processes); the repeat visit is the median of $switch_runs later visits; both are
   set against the median of the static page's visits.
+  The paint is part of the figure because the layout alone cannot be timed fairly: a
+  query reaching the web process while it paints the page is answered after the paint,
+  one arriving before it at once. The static copy, ready a few milliseconds sooner,
+  mostly came first: while the pages' paint took 25 to 80 ms (before the page box's
+  shadow lost its blur), the user page measured 10 or 44 ms by which came first, and
+  forcing one layout of its static copy at DOMContentLoaded moved the copy's figure from
+  11 to 39 ms. The window showed both at the same time, once the paint was done (the
+  web view's draws came 36 to 44 ms after the navigation for the page and for its copy
+  alike). Pictures a controller sets after the load were not waited for either, while
+  the static copy's load waited for its own (the photo album measured 14 ms against a
+  floor of 78 ms). The static copy of the measurement sheet and of the photo album asks
+  for its pictures from the page host at the size shown, as the page does: the same
+  finished page with the same pictures, served without a controller.
 - **Start-up:** \`startup_probe\` starts the program ($starts times, after one uncounted start)
   with \`VEXLO_STARTUP_TIMES=1\`, which makes it print the monotonic clock when its first
   window is mapped (the splash) and when the start page has finished loading. The
@@ -212,8 +228,13 @@ Times are medians. Nothing here is a test: the figures vary with the machine and
   WebKitGTK program showing the same start page from the page folder through a
   \`res://\` scheme, with nothing else), started in turn with the program. On standard
   error it prints the median moment each step of the program's start ended (its
-  \`vexlo-startup-step\` lines). \`scripts/bench.sh --startup\` measures these rows alone and
-  puts them in place of those of the last full run.
+  \`vexlo-startup-step\` lines), and the same for the bare WebKitGTK program (\`main\`, \`gtk\`,
+  \`view\`: its window shown with the web view, \`load\`: the page requested), to compare them
+  step by step. \`scripts/bench.sh --startup\` measures these rows alone and
+  puts them in place of those of the last full run. On a machine shared with other work
+  the start-up ratio moves by several hundredths from one run to the next; the figures in
+  [tray-and-alarms.md](tray-and-alarms.md) ("The start") are medians over several runs,
+  also with everything on two cores (\`taskset -c 6,7 scripts/bench.sh --startup\`).
 - **Memory:** \`running_memory\` starts the program as its \`main\` does (splash, main
   window, tray, meal alarms) on the five programmes, visits every page with a controller
   and sums the peak resident memory (VmHWM) of its processes: itself, its web process, its

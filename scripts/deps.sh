@@ -13,7 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev
   libayatana-appindicator3-dev libpulse-dev libasound2-dev
   nodejs python3
-  xvfb xauth
+  xvfb xauth dbus-daemon
   poppler-utils
   dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin weston
   libpq-dev

@@ -8,8 +8,9 @@
 // a phone takes them.
 //
 // A page switch runs from the navigation until the page's last readiness
-// change has been handled and the filled page has been laid out (a layout
-// query answered after every write the controller queued). Each page's
+// change has been handled and the filled page has been laid out and painted
+// with its pictures (a layout query answered after every write the
+// controller queued, then the next painted frame). Each page's
 // first visit in the process is printed beside the median of its later
 // visits; the floor is the median of the static copy's visits.
 //
@@ -20,6 +21,7 @@
 //     --runs N     repeat visits of each page and of its static copy (30)
 //     PAGE...      only these pages (CHART_REPORT.HTM ...)
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,9 +124,52 @@ struct PageSwitch {
     double floorMs = 0;   // the median of the static copy's visits
 };
 
+struct PaintedAnswer {
+    bool done = false;
+    bool abandoned = false;  // no longer waited for: the callback cleans up
+};
+
+void PaintedAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
+        g_object_unref(value);
+    if (error) g_error_free(error);
+    auto* answer = static_cast<PaintedAnswer*>(data);
+    if (answer->abandoned) delete answer;
+    else answer->done = true;
+}
+
+// Waits until the filled page is shown: its pictures loaded, its layout
+// done (asked for, so forced when it is not) and painted. The page answers
+// after its next rendering update has been painted. A page the web process
+// is painting when the question arrives answers after that paint; one it
+// has not painted yet would answer before it, so without the paint the
+// figure would depend on which came first (the static copy, ready sooner,
+// mostly answered before its paint, a page with a controller after it).
+void WaitUntilLaidOutAndPainted(vexlo::CExSetupView& view) {
+    static const char kBody[] =
+        "await Promise.all(Array.from(document.images, (img) => img.complete ? null :\n"
+        "  new Promise((loaded) => { img.addEventListener('load', loaded); img.addEventListener('error', loaded); })));\n"
+        "const height = document.documentElement.getBoundingClientRect().height;\n"
+        "return await new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(height), 0)));";
+    view.Document().Flush();  // every write the controller queued goes first
+    auto* answer = new PaintedAnswer;
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view.Widget()), kBody, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, PaintedAnswered, answer);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!answer->done && Clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+    if (!answer->done) {
+        std::fprintf(stderr, "the page did not answer whether it is painted\n");
+        answer->abandoned = true;
+        return;
+    }
+    delete answer;
+}
+
 // From the start page to the page until its last readiness change has been
 // handled (two: "interactive" and "complete") and the filled page is laid
-// out; `runs` visits after the first.
+// out and painted; `runs` visits after the first.
 std::vector<double> SwitchMs(vexlo::CExSetupView& view, const std::string& page, int runs) {
     std::vector<double> times;
     for (int i = 0; i <= runs; ++i) {
@@ -134,7 +179,7 @@ std::vector<double> SwitchMs(vexlo::CExSetupView& view, const std::string& page,
         const auto t0 = Clock::now();
         view.LoadFromResource(page);
         while (view.ReadinessChangesHandled() < before + 2) g_main_context_iteration(nullptr, TRUE);
-        (void)view.Document().EvaluateString("String(document.documentElement.getBoundingClientRect().height)");
+        WaitUntilLaidOutAndPainted(view);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         view.WaitUntilIdle(30000);
     }

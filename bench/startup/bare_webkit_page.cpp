@@ -28,6 +28,13 @@ void Stamp(const char* what) {
     std::fflush(stderr);
 }
 
+// The moment a step of its start ended, as the program reports its own (startup_probe prints
+// both, to compare them step by step).
+void Step(const char* what) {
+    std::fprintf(stderr, "vexlo-startup-step: %s %lld\n", what, static_cast<long long>(g_get_monotonic_time()));
+    std::fflush(stderr);
+}
+
 // The file of the page folder at `path`, its names matched without regard to
 // case as the program's resources are.
 fs::path FindNoCase(const fs::path& folder, const std::string& path) {
@@ -103,7 +110,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Step("main");
     gtk_init(&argc, &argv);
+    Step("gtk");
     Visit visit;
     if (argc > 1 && std::strcmp(argv[1], "--visit") == 0) visit.pages.assign(argv + 2, argv + argc);
 
@@ -128,7 +137,9 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_window_maximize(GTK_WINDOW(window));
     gtk_widget_show_all(window);
+    Step("view");
     webkit_web_view_load_uri(view, "res://Vexlo.exe/START.HTM");
+    Step("load");
     gtk_main();
     return 0;
 }

@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(root);
     ours.PrintSteps("Vexlo");
+    webkit.PrintSteps("The bare WebKitGTK program");
     if (ours.shown.empty() || gtk.mapped.empty() || webkit.shown.empty()) return 1;
     Row("start to the first window mapped", Median(ours.mapped), "a bare GTK window", Median(gtk.mapped));
     Row("start to the start page shown", Median(ours.shown), "a bare WebKitGTK program showing it",

@@ -38,8 +38,10 @@ struct DecodeOptions {
     // longer). The HEVC and AV1 decoders have no bound of their own (a crafted file of a few
     // hundred bytes can keep them busy for minutes), so with a limit the picture is decoded
     // in a child process that is ended when the time is up, and the picture fails with
-    // "cannot read this picture". A `time_limit_ms` of 0 decodes in this process without a
-    // limit.
+    // "cannot read this picture". A `time_limit_ms` of 0 decodes without a limit: in this
+    // process where it links the kit's own HEIF decoding (vexlo_imagekit_heif: the kit's tests,
+    // benchmark and fuzz targets), else in the child process (the program, which does not load
+    // libheif).
     int time_limit_ms = 5000;
     int time_per_megapixel_ms = 500;
     // A picture that is only wanted smaller. The JPEG and HEIF decoders call it (in this

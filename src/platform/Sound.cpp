@@ -1,14 +1,16 @@
 #include "Sound.h"
 
 #include <alsa/asoundlib.h>
-#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "LoadedLibrary.h"
 
 namespace vexlo::platform {
 
@@ -33,15 +35,40 @@ std::vector<std::int16_t> Samples(const std::vector<Tone>& tones) {
     return pcm;
 }
 
+// PulseAudio's simple interface, loaded the first time a signal plays: it brings libpulse,
+// libsndfile and its codecs, a dozen libraries the start would otherwise load. Null when it is
+// not there (the signal then goes to ALSA).
+struct PulseSimple {
+    decltype(&pa_simple_new) open;
+    decltype(&pa_simple_write) write;
+    decltype(&pa_simple_drain) drain;
+    decltype(&pa_simple_free) free;
+};
+
+const PulseSimple* Pulse() {
+    static const std::optional<PulseSimple> pulse = []() -> std::optional<PulseSimple> {
+        static const LoadedLibrary library("libpulse-simple.so.0");
+        const PulseSimple functions{VEXLO_LOADED_FUNCTION(library, pa_simple_new),
+                                    VEXLO_LOADED_FUNCTION(library, pa_simple_write),
+                                    VEXLO_LOADED_FUNCTION(library, pa_simple_drain),
+                                    VEXLO_LOADED_FUNCTION(library, pa_simple_free)};
+        if (!functions.open || !functions.write || !functions.drain || !functions.free) return std::nullopt;
+        return functions;
+    }();
+    return pulse ? &*pulse : nullptr;
+}
+
 bool PlayPulse(const std::vector<std::int16_t>& pcm) {
+    const PulseSimple* pulse = Pulse();
+    if (!pulse) return false;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
     int error = 0;
-    pa_simple* s = pa_simple_new(nullptr, "Vexlo", PA_STREAM_PLAYBACK, nullptr, "Meal alarm", &spec, nullptr, nullptr,
-                                 &error);
+    pa_simple* s = pulse->open(nullptr, "Vexlo", PA_STREAM_PLAYBACK, nullptr, "Meal alarm", &spec, nullptr, nullptr,
+                               &error);
     if (!s) return false;
-    pa_simple_write(s, pcm.data(), pcm.size() * sizeof(std::int16_t), &error);
-    pa_simple_drain(s, &error);
-    pa_simple_free(s);
+    pulse->write(s, pcm.data(), pcm.size() * sizeof(std::int16_t), &error);
+    pulse->drain(s, &error);
+    pulse->free(s);
     return true;
 }
 

@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "AppIcon.h"
 #include "AppId.h"
+#include "LoadedLibrary.h"
 #include "RuntimeFolder.h"
 #include "Text.h"
 
@@ -62,6 +64,30 @@ std::string IndicatorIcon() {
     }
     if (!saved) std::remove(temporary.c_str());
     return saved ? file.string() : std::string(kAppId);
+}
+
+// The indicator library, loaded when the first indicator is made: only on a desktop with a
+// StatusNotifier host, and after the start page was requested. It brings five libraries
+// (dbusmenu, the indicator and its widgets) the start would otherwise load. Null when it is
+// not there (the icon is then a status icon).
+struct Indicators {
+    decltype(&app_indicator_new) make;
+    decltype(&app_indicator_set_title) setTitle;
+    decltype(&app_indicator_set_status) setStatus;
+    decltype(&app_indicator_set_menu) setMenu;
+};
+
+const Indicators* IndicatorLibrary() {
+    static const std::optional<Indicators> indicators = []() -> std::optional<Indicators> {
+        static const LoadedLibrary library("libayatana-appindicator3.so.1");
+        const Indicators functions{VEXLO_LOADED_FUNCTION(library, app_indicator_new),
+                                   VEXLO_LOADED_FUNCTION(library, app_indicator_set_title),
+                                   VEXLO_LOADED_FUNCTION(library, app_indicator_set_status),
+                                   VEXLO_LOADED_FUNCTION(library, app_indicator_set_menu)};
+        if (!functions.make || !functions.setTitle || !functions.setStatus || !functions.setMenu) return std::nullopt;
+        return functions;
+    }();
+    return indicators ? &*indicators : nullptr;
 }
 
 TrayIcon::Kind ChosenKind() {
@@ -112,12 +138,14 @@ TrayIcon::TrayIcon(const std::string& tooltip, std::function<void(TrayButton)> o
     : onPress_(std::move(onPress)), onMenuAboutToShow_(std::move(onMenuAboutToShow)) {
     const std::string tip = CutCharacters(ValidUtf8(tooltip), 63);
     kind_ = ChosenKind();
+    const Indicators* indicators = kind_ == Kind::Indicator ? IndicatorLibrary() : nullptr;
+    if (kind_ == Kind::Indicator && !indicators) kind_ = Kind::StatusIcon;
     if (kind_ == Kind::Indicator) {
         if (!HasStatusNotifierHost()) return;  // chosen for a test: handled as the host would
         AppIndicator* indicator =
-            app_indicator_new(kAppId, IndicatorIcon().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-        app_indicator_set_title(indicator, tip.c_str());
-        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+            indicators->make(kAppId, IndicatorIcon().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        indicators->setTitle(indicator, tip.c_str());
+        indicators->setStatus(indicator, APP_INDICATOR_STATUS_ACTIVE);
         indicator_ = indicator;
         return;
     }
@@ -145,7 +173,7 @@ TrayIcon::~TrayIcon() {
         g_object_unref(menuRoot_);
     }
     if (indicator_) {
-        app_indicator_set_status(static_cast<AppIndicator*>(indicator_), APP_INDICATOR_STATUS_PASSIVE);
+        IndicatorLibrary()->setStatus(static_cast<AppIndicator*>(indicator_), APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(indicator_);
     }
     if (statusIcon_) {
@@ -164,7 +192,7 @@ void TrayIcon::SetMenu(GtkMenu* menu) {
     gtk_widget_show_all(GTK_WIDGET(menu_));
     if (!indicator_) return;
     auto* indicator = static_cast<AppIndicator*>(indicator_);
-    app_indicator_set_menu(indicator, menu_);
+    IndicatorLibrary()->setMenu(indicator, menu_);
     // The host asks the exported menu's root whether it is about to be shown
     // each time it opens it: the owner brings the entries up to date then.
     DbusmenuServer* server = nullptr;

@@ -112,6 +112,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
             channelError = channel_->Error().empty() ? "the message channel cannot be opened" : channel_->Error();
     }
 
+    // The splash's picture is drawn while GTK starts.
+    if (!screenshot && !commandLine.automationServer()) Splash::DrawPictureAhead();
     // One desktop identity: windows carry the application id as their class
     // (from the first, the splash, on) and its icon (below).
     MarkStartupStep("channel");

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <future>
+
 #include "DrawnPicture.h"
 
 namespace vexlo::shell {
@@ -9,9 +11,9 @@ namespace vexlo::shell {
 namespace {
 constexpr int kTickMs = 50;
 
-GtkWidget* Picture() {
+cairo_surface_t* Picture() {
     const int w = 336, h = 170;
-    return DrawnPicture(w, h, [&](cairo_t* cr) {
+    return DrawnSurface(w, h, [&](cairo_t* cr) {
         cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
         cairo_pattern_add_color_stop_rgb(fill, 0, 0.10, 0.42, 0.22);
         cairo_pattern_add_color_stop_rgb(fill, 1, 0.42, 0.72, 0.30);
@@ -29,7 +31,17 @@ GtkWidget* Picture() {
         cairo_show_text(cr, "Twelve weeks of training, aerobics and meals");
     });
 }
+
+// The picture drawn ahead, when DrawPictureAhead was called.
+std::future<cairo_surface_t*>& PictureAhead() {
+    static std::future<cairo_surface_t*> ahead;
+    return ahead;
+}
 }  // namespace
+
+void Splash::DrawPictureAhead() {
+    if (!PictureAhead().valid()) PictureAhead() = std::async(std::launch::async, Picture);
+}
 
 Splash::Splash() {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
@@ -38,7 +50,8 @@ Splash::Splash() {
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     gtk_container_add(GTK_CONTAINER(window), box);
-    gtk_box_pack_start(GTK_BOX(box), Picture(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), PictureOf(PictureAhead().valid() ? PictureAhead().get() : Picture()), FALSE,
+                       FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), gtk_label_new("Please wait Vexlo starting......."), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), gtk_label_new("Version:  6.4c"), FALSE, FALSE, 0);
     GtkWidget* bar = gtk_progress_bar_new();

@@ -16,6 +16,10 @@ public:
     // second at most, on a display that does not draw it).
     Splash();
     ~Splash();
+    // Starts drawing the splash's picture on a thread of its own, for the
+    // splash made later: its text loads the font configuration the first
+    // time (about 15 ms), which can then go on while GTK starts.
+    static void DrawPictureAhead();
     Splash(const Splash&) = delete;
     Splash& operator=(const Splash&) = delete;
 

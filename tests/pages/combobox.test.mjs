@@ -46,6 +46,29 @@ describe('building', () => {
     assert.equal(p.popup.style.position, 'absolute');
   });
 
+  test('the list covers the field\'s right end from the declared width, without reading the page\'s layout', () => {
+    // A read of a size or position while the page loads forces a layout of
+    // the page before the program has filled it.
+    const reads = [];
+    const proto = Object.getPrototypeOf(page([], { build: () => {} }).doc.body);
+    const saved = {};
+    for (const prop of ['offsetWidth', 'offsetHeight', 'offsetLeft', 'offsetTop']) {
+      saved[prop] = Object.getOwnPropertyDescriptor(proto, prop);
+      Object.defineProperty(proto, prop, { configurable: true, get() { reads.push(prop); return 0; } });
+    }
+    try {
+      for (const [declared, width, clip] of [['width:260px', '260px', 'inset(0 0 0 240px)'],
+                                             ['width:180px', '180px', 'inset(0 0 0 160px)']]) {
+        const p = comboPage(NAMES, { style: declared });
+        assert.equal(p.popup.style.width, width, declared);
+        assert.equal(p.popup.style.clipPath, clip, declared);
+      }
+    } finally {
+      for (const prop of Object.keys(saved)) Object.defineProperty(proto, prop, saved[prop]);
+    }
+    assert.deepEqual(reads, []);
+  });
+
   test('building twice changes nothing', () => {
     const p = comboPage();
     p.win.build_combo_boxes();

@@ -30,12 +30,15 @@ function decode(text) {
 describe('start page', () => {
   const html = fs.readFileSync(path.join(PAGES, 'START.HTM'), 'utf8');
 
+  // What is shown: everything before the sample of form controls.
+  const shown = html.slice(0, html.indexOf('<div class="formSample"'));
+
   test('has the four sections with their links in order', () => {
     // Sections by their headings, each with its links.
     const sections = {};
     let current = null;
     const re = /<h2>([^<]*)<\/h2>|<a\s+href="([^"]*)"[^>]*>([^<]*)<\/a>/g;
-    for (let m; (m = re.exec(html));) {
+    for (let m; (m = re.exec(shown));) {
       if (m[1] !== undefined) sections[current = decode(m[1])] = [];
       else sections[current].push([decode(m[3]), m[2]]);
     }
@@ -58,6 +61,20 @@ describe('start page', () => {
     assert.match(html, /Total Vexlo Users:\s*<span id="userNos"><\/span>/);
     assert.doesNotMatch(html, /<script/i);
     assert.doesNotMatch(html, /\son[a-z]+\s*=/i);
+  });
+
+  test('lays out the other pages\' form controls out of sight, out of the tab order and nameless', () => {
+    const sample = /<div class="formSample" aria-hidden="true">([\s\S]*?)<\/table>\s*<\/div>\s*<\/body>/.exec(html);
+    assert.ok(sample, 'the sample of form controls');
+    assert.match(html, /\.formSample \{ position: absolute; left: -10000px; top: 0; visibility: hidden; \}/);
+    const controls = [...sample[1].matchAll(/<(input|select|textarea|button)\b([^>]*)>/g)];
+    assert.deepEqual([...new Set(controls.map((m) => m[1]))].sort(), ['button', 'input', 'select', 'textarea']);
+    assert.doesNotMatch(sample[1], /<a\b/, 'no link');
+    for (const [tag, , attributes] of controls) {
+      assert.match(attributes, /\btabindex="-1"/, tag);
+      // Nothing the program or the bridge looks up by name or id.
+      assert.doesNotMatch(attributes, /\b(name|id)=/, tag);
+    }
   });
 });
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/QuenbyDB.h"
@@ -470,6 +471,48 @@ TEST(Splash, ClosedEarlyItGoesAtOnce) {
     while (!over) g_main_context_iteration(nullptr, TRUE);
     splash.Close();  // again: nothing happens
     EXPECT_FALSE(splash.IsOpen());
+}
+
+GtkImage* FindImage(GtkWidget* widget) {
+    if (GTK_IS_IMAGE(widget)) return GTK_IMAGE(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkImage* image = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !image; c = c->next) image = FindImage(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return image;
+}
+
+// The splash's picture, as it shows it: its rows of pixels, and how many are white (its text).
+std::pair<std::vector<std::string>, int> SplashPicture() {
+    shell::Splash splash;
+    GtkWindow* window = ShownPopup();
+    if (!window) return {};
+    GtkImage* image = FindImage(GTK_WIDGET(window));
+    GdkPixbuf* pixbuf = image ? gtk_image_get_pixbuf(image) : nullptr;
+    if (!pixbuf) return {};
+    std::vector<std::string> rows;
+    int white = 0;
+    const int width = gdk_pixbuf_get_width(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y) {
+        const guchar* row = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        rows.emplace_back(reinterpret_cast<const char*>(row), static_cast<std::size_t>(width * channels));
+        for (int x = 0; x < width; ++x)
+            white += row[x * channels] == 255 && row[x * channels + 1] == 255 && row[x * channels + 2] == 255;
+    }
+    return {rows, white};
+}
+
+// The start draws the splash's picture on a thread of its own while GTK starts: the splash
+// shows the same picture, its text included, as one that draws it when it is made.
+TEST(Splash, APictureDrawnAheadIsThePictureDrawnWhenItIsMade) {
+    const auto drawnThen = SplashPicture();
+    ASSERT_FALSE(drawnThen.first.empty());
+    EXPECT_GT(drawnThen.second, 200) << "the picture's white text";
+    shell::Splash::DrawPictureAhead();
+    const auto drawnAhead = SplashPicture();
+    EXPECT_EQ(drawnAhead.first, drawnThen.first);
+    EXPECT_EQ(SplashPicture().first, drawnThen.first);  // and the next one draws its own again
 }
 
 }  // namespace

@@ -37,19 +37,14 @@
   }
 
   // Places the list over the right end of the text field, as wide as the
-  // declared element and as high as the field, showing only its button.
+  // declared element, showing only its button. Computed from the declared
+  // width alone: reading the field's size here would force a layout of the
+  // page while it is still loading, before the program has filled it. The
+  // field sits at the wrapper's top left and both are 26 px high (FRAME.CSS).
   function layout(combo) {
-    var field = combo.textfield;
-    var popup = combo.popup;
-    var width = field.offsetWidth || pixels(field.style.width);
-    var height = field.offsetHeight;
-    if (!width) return;
-    var total = width + NARROWER;
-    popup.style.left = (field.offsetLeft || 0) + 'px';
-    popup.style.top = (field.offsetTop || 0) + 'px';
-    popup.style.width = total + 'px';
-    if (height) popup.style.height = height + 'px';
-    popup.style.clipPath = 'inset(0 0 0 ' + (total - BUTTON) + 'px)';
+    var total = combo.width;
+    combo.popup.style.width = total + 'px';
+    combo.popup.style.clipPath = 'inset(0 0 0 ' + (total - BUTTON) + 'px)';
   }
 
   function selectMatching(combo) {
@@ -182,7 +177,7 @@
     wrapper.appendChild(field);
     wrapper.appendChild(select);
 
-    var combo = { name: name, element: wrapper, textfield: field, popup: select };
+    var combo = { name: name, element: wrapper, textfield: field, popup: select, width: width };
     wrapper.textfield = field;
     wrapper.popup = select;
     wrapper.comboBox = combo;
@@ -194,9 +189,6 @@
     field.addEventListener('input', onInput);
 
     layout(combo);
-    if (typeof global.ResizeObserver === 'function') {
-      new global.ResizeObserver(function () { layout(combo); }).observe(field);
-    }
     return combo;
   }
 
@@ -207,13 +199,6 @@
       if (selects[i].classList.contains('combobox') && !selects[i].comboBox) pending.push(selects[i]);
     }
     return pending.map(build);
-  }
-
-  function layoutAll() {
-    var selects = doc.getElementsByTagName('select');
-    for (var i = 0; i < selects.length; i++) {
-      if (selects[i].comboBox) layout(selects[i].comboBox);
-    }
   }
 
   if (doc && doc.addEventListener) {
@@ -229,10 +214,6 @@
       if (doc.readyState !== 'loading') build_combo_boxes();
     });
     doc.addEventListener('DOMContentLoaded', build_combo_boxes);
-    if (global.addEventListener) {
-      global.addEventListener('load', layoutAll);
-      global.addEventListener('resize', layoutAll);
-    }
   }
   build_combo_boxes();
 
