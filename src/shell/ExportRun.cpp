@@ -19,30 +19,42 @@ int RunCsvExport(const platform::CommandLine& commandLine) {
     std::filesystem::path folder = std::filesystem::absolute(*commandLine.exportCsvFolder, ec);
     if (ec) folder = *commandLine.exportCsvFolder;
 
-    const auto working = DefaultWorkingFolder();
-    std::filesystem::create_directories(working, ec);
-    if (ec || chdir(working.c_str()) != 0) {
-        std::cerr << "vexlo: cannot enter the working folder " << working.string() << "\n";
-        return 1;
-    }
-    // Only what reading needs: the delivered database where there is none,
-    // and the data source on it. Nothing a running program relies on (its
-    // backup mode, its photo folders) is touched.
-    const auto prepared = PrepareWorkingFolder(working, DeliveryFolder());
-    if (!prepared.ok) {
-        std::cerr << "vexlo: " << prepared.error << "\n";
-        return 1;
-    }
-    const auto database = working / "res" / kDatabaseFileName;
-    RegisterDataSource(MainRegistrationAttributes(working));
-    if (const auto reason = CheckDatabase(kMainDataSource, database)) {
-        std::cerr << "vexlo: " << DatabaseUnusableMessage(database, *reason) << "\n";
-        return 1;
+    std::filesystem::path database;
+    if (IsServerMode()) {
+        // The server's data: the working folder and its file are not used.
+        if (const auto reason = CheckDatabase(kMainDataSource, {})) {
+            std::cerr << "vexlo: " << ServerUnusableMessage(*reason) << "\n";
+            return 1;
+        }
+    } else {
+        const auto working = DefaultWorkingFolder();
+        std::filesystem::create_directories(working, ec);
+        if (ec || chdir(working.c_str()) != 0) {
+            std::cerr << "vexlo: cannot enter the working folder " << working.string() << "\n";
+            return 1;
+        }
+        // Only what reading needs: the delivered database where there is none,
+        // and the data source on it. Nothing a running program relies on (its
+        // backup mode, its photo folders) is touched.
+        const auto prepared = PrepareWorkingFolder(working, DeliveryFolder());
+        if (!prepared.ok) {
+            std::cerr << "vexlo: " << prepared.error << "\n";
+            return 1;
+        }
+        database = working / "res" / kDatabaseFileName;
+        RegisterDataSource(MainRegistrationAttributes(working));
+        if (const auto reason = CheckDatabase(kMainDataSource, database)) {
+            std::cerr << "vexlo: " << DatabaseUnusableMessage(database, *reason) << "\n";
+            return 1;
+        }
     }
 
-    DbSession db;  // the process-wide data source
+    DbSession db;  // the process-wide data source: the server in server mode
     if (!db.IsConnected()) {
-        std::cerr << "vexlo: the database " << database.string() << " cannot be opened\n";
+        std::cerr << "vexlo: "
+                  << (IsServerMode() ? ServerUnusableMessage(db.LastError())
+                                     : "the database " + database.string() + " cannot be opened")
+                  << "\n";
         return 1;
     }
     if (commandLine.exportUser && !db.UserExists(static_cast<std::uint8_t>(*commandLine.exportUser))) {

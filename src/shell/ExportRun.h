@@ -1,6 +1,7 @@
 #pragma once
 // The command-line export (--export-csv FOLDER [--user ID]): writes the
-// working database's data as CSV files and ends, without a window, a display
+// working database's data (in server mode the server's, without touching the
+// working folder) as CSV files and ends, without a window, a display
 // or the single-instance channel, so it also runs beside a running program.
 #include "platform/CommandLine.h"
 

@@ -286,6 +286,46 @@ equal(again.returncode, 0, "second export")
 equal(sorted(os.listdir(out)), sorted(before), "files after the second export")
 equal(read_file(out, "users.csv")[1][0]["Name"], "Changed", "the replaced users file")
 
+# On a database server the same data gives the same files, byte for byte
+# (the server run of the tests, through scripts/with-postgres.sh).
+SERVER = os.environ.get("VEXLO_TEST_PG")
+if os.environ.get("VEXLO_TEST_ON_SERVER") == "1" and not SERVER:
+    FAILURES.append("the server run needs VEXLO_TEST_PG (run it through scripts/with-postgres.sh)")
+if SERVER:
+    # A server holds valid UTF-8 only: the Windows-1252 name as the export writes it.
+    db.execute("update UserDB set UserName = 'José' where ID = 3")
+    db.commit()
+    db.close()  # its log is written back into the file, which is moved below
+    database = f"vexlo_csv_{os.getpid()}"
+    admin = os.environ["VEXLO_TEST_PG_ADMIN"]
+
+    def psql(statement):
+        return subprocess.run(["psql", "-q", "-X", "-v", "ON_ERROR_STOP=1", admin, "-c", statement],
+                              capture_output=True, text=True, timeout=60)
+
+    equal(psql(f"CREATE DATABASE {database}").returncode, 0, "a database of its own on the server")
+    atexit.register(psql, f"DROP DATABASE IF EXISTS {database} WITH (FORCE)")
+    server = ";".join(part for part in SERVER.split(";") if part and not part.lower().startswith("database="))
+    server += f";Database={database}"
+    copied = subprocess.run([PROGRAM, "--copy-data", f"{tmp}/work/res/KorvaneDB.mdb", server], env=ENV, cwd=tmp,
+                            capture_output=True, text=True, timeout=120)
+    equal(copied.returncode, 0, "the working database copied onto the server: " + copied.stderr)
+    for args in ((), ("--user", "2")):
+        local, remote = f"{tmp}/local{len(args)}", f"{tmp}/server{len(args)}"
+        on_file = export(local, *args)
+        # The server's export neither needs nor makes the working folder's database.
+        working = f"{tmp}/work/res/KorvaneDB.mdb"
+        os.rename(working, f"{tmp}/aside.mdb")
+        on_server = subprocess.run([PROGRAM, "--data-source", server, "--export-csv", remote, *args], env=ENV,
+                                   cwd=tmp, capture_output=True, text=True, timeout=60)
+        check(not os.path.exists(working), f"the export {args} from the server made a working database")
+        os.replace(f"{tmp}/aside.mdb", working)
+        equal(on_server.returncode, 0, f"export {args} from the server: " + on_server.stderr)
+        equal(on_server.stdout.replace(remote, local), on_file.stdout, f"what the export {args} says")
+        for name in sorted(DOCUMENTED):
+            with open(f"{local}/{name}", "rb") as a, open(f"{remote}/{name}", "rb") as b:
+                check(a.read() == b.read(), f"{name} {args} from the server differs from the working database's")
+
 db.close()
 for failure in FAILURES:
     print("FAIL:", failure)
