@@ -13,6 +13,13 @@
 #                        their own databases from it and never connect to it
 #   VEXLO_TEST_PG_ADMIN  libpq connection string of the server's maintenance
 #                        database, for creating and dropping test databases
+#   VEXLO_TEST_PG_HOST, VEXLO_TEST_PG_PORT, VEXLO_TEST_PG_USER  the socket
+#                        folder, the port and the server's owner role
+#   VEXLO_TEST_PG_DB     an empty database (vexlo_empty), for tests that
+#                        build their own tables
+# This is the one way the tests start a server: the "server" label runs
+# inside one, and the tests of the server's own tools, the change feed and
+# the shared-server scenarios each run inside one of their own (ctest).
 # and the data source "VexloTestServer" is registered in the user's ODBC
 # configuration ($ODBCINI when set) on the template.
 # VEXLO_PROGRAM (default build/src/shell/vexlo) builds the template's tables.
@@ -52,7 +59,8 @@ trap 'exit 130' INT TERM
 
 export VEXLO_TEST_PG_ADMIN="host=$root port=5432 user=vexlo dbname=postgres"
 export VEXLO_TEST_PG="Driver={PostgreSQL Unicode};Servername=$root;Port=5432;Username=vexlo;Database=vexlo_template"
-psql -q -X -v ON_ERROR_STOP=1 "$VEXLO_TEST_PG_ADMIN" -c "CREATE DATABASE vexlo_template" >/dev/null
+export VEXLO_TEST_PG_HOST="$root" VEXLO_TEST_PG_PORT=5432 VEXLO_TEST_PG_USER=vexlo VEXLO_TEST_PG_DB=vexlo_empty
+psql -q -X -v ON_ERROR_STOP=1 "$VEXLO_TEST_PG_ADMIN" -c "CREATE DATABASE vexlo_template" -c "CREATE DATABASE vexlo_empty" >/dev/null
 # The program builds its own tables on the template, as on any new server.
 "$program" --data-source "$VEXLO_TEST_PG" --create-server-schema >/dev/null
 

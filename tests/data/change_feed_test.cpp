@@ -1,4 +1,4 @@
-// The change feed against a private PostgreSQL server (tests/data/private-postgres.sh
+// The change feed against a private PostgreSQL server (scripts/with-postgres.sh
 // starts one and names it in VEXLO_TEST_PG_*). "Another desk" is a plain
 // libpq connection of the test; the program's own connections are DbSessions.
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
     static constexpr const char* kDsn = "vexlo_feed_pg";
 
     void SetUp() override {
-        if (Env("VEXLO_TEST_PG_HOST").empty()) GTEST_SKIP() << "no private server (run through private-postgres.sh)";
+        if (Env("VEXLO_TEST_PG_HOST").empty()) FAIL() << "no private server (run through scripts/with-postgres.sh)";
         char pattern[] = "/tmp/vexlo-feed-XXXXXX";
         root_ = mkdtemp(pattern);
         std::ofstream(root_ / "odbc.ini") << "[" << kDsn << "]\nDriver=PostgreSQL Unicode\nServername="

@@ -1,6 +1,7 @@
 // The program's tables on a PostgreSQL server and whole-database copies
 // between SQLite files and a server. The server tests run on a private
 // server this process starts (PrivatePostgres.h).
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

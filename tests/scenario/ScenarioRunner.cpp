@@ -616,13 +616,13 @@ void Scenario::SqlStep(const Step& s) {
 }
 
 void Scenario::SharedServer(const Step&) {
-    // The private server tests/data/private-postgres.sh started for this run.
+    // The private server scripts/with-postgres.sh started for this run (its empty database).
     const char* host = std::getenv("VEXLO_TEST_PG_HOST");
     const char* port = std::getenv("VEXLO_TEST_PG_PORT");
     const char* user = std::getenv("VEXLO_TEST_PG_USER");
     const char* database = std::getenv("VEXLO_TEST_PG_DB");
     if (!host || !port || !user || !database)
-        Fail("shared-server needs a private server (run the scenario through tests/data/private-postgres.sh)");
+        Fail("shared-server needs a private server (run the scenario through scripts/with-postgres.sh)");
     const std::string server = std::string("Driver={PostgreSQL Unicode};Server=") + host + ";Port=" + port +
                                ";Database=" + database + ";UID=" + user;
     {
