@@ -672,6 +672,34 @@ ProgramRun RunProgram(std::vector<std::string> args) {
     return run;
 }
 
+TEST(ServerSchema, TheProgramStartsOnTheServerAsADeskWhoseRoleMayOnlyReadAndWriteRows) {
+    VEXLO_REQUIRE_POSTGRES(pg);
+    Scratch scratch;
+    const std::string database = pg->NewDatabaseName();
+    DbSession owner(pg->ConnectionString(database));
+    std::string error;
+    ASSERT_TRUE(CreateServerSchema(owner, &error)) << error;
+    for (const char* grant : {"CREATE ROLE vexlo_front LOGIN", "CREATE ROLE vexlo_nobody LOGIN",
+                              "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
+                              "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO vexlo_front",
+                              "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vexlo_front"})
+        ASSERT_TRUE(native::Execute(owner, grant, {}, &error)) << grant << ": " << error;
+    // The export goes through the start-up's check of the server (its tables
+    // prepared, its row identities, its user table read), then reads every table.
+    const auto run = [&](const std::string& role, const std::string& folder) {
+        return RunProgram({"--data-source", pg->ConnectionString(database, role), "--export-csv",
+                           scratch.File(folder).string()});
+    };
+    ASSERT_EQ(setenv("VEXLO_REGISTRY", scratch.File("registry").c_str(), 1), 0);
+    const ProgramRun front = run("vexlo_front", "front");
+    const ProgramRun nobody = run("vexlo_nobody", "nobody");
+    unsetenv("VEXLO_REGISTRY");
+    EXPECT_EQ(front.status, 0) << front.err;
+    EXPECT_NE(front.out.find("users.csv"), std::string::npos) << front.out;
+    EXPECT_EQ(nobody.status, 1) << "a role without the rights is told so";
+    EXPECT_NE(nobody.err.find("permission denied"), std::string::npos) << nobody.err;
+}
+
 TEST(DataCopy, TheProgramRunsItsDatabaseToolsWithoutAWindow) {
     VEXLO_REQUIRE_POSTGRES(pg);
     Scratch scratch;
