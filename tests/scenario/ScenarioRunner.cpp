@@ -858,12 +858,13 @@ void Scenario::SecondStart(const Step& s) {
     std::vector<std::string> words = {program && *program ? program : VEXLO_PROGRAM_PATH};
     words.insert(words.end(), s.args.begin(), s.args.end());
     int status = -1;
+    // Made before the fork: the child of a process with threads only execs.
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     WhileLoopRuns([&] {
         const pid_t pid = fork();
         if (pid == 0) {
-            std::vector<char*> argv;
-            for (auto& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }
