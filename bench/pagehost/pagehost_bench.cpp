@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@
 #include "support/VirtualDisplay.h"
 
 #include "BenchWorkspace.h"
+#include "ServerDatabase.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -225,11 +227,20 @@ std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std
 
 std::vector<PageSwitch> RunHere(int runs, const std::vector<std::string>& only) {
     const fs::path root = PrepareBenchWorkspace("vexlo-bench");
+    // Under scripts/with-postgres.sh with VEXLO_TEST_ON_SERVER=1 the same
+    // pages run on a fresh database of the test server.
+    std::unique_ptr<vexlo::testing::ServerDatabase> server;
+    if (vexlo::testing::OnServer()) {
+        server = std::make_unique<vexlo::testing::ServerDatabase>();
+        vexlo::SetServerForThisRun(server->ConnectionString());
+    }
     gtk_init(nullptr, nullptr);
     std::setlocale(LC_NUMERIC, "C");
     vexlo::CQuenbyDB::PrepareProcess();
     fs::create_directories(root / "floor");
     auto pages = PageSwitches(root / "floor", runs, only);
+    vexlo::SetServerForThisRun({});
+    server.reset();
     fs::current_path("/");
     fs::remove_all(root);
     return pages;

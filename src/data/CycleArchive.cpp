@@ -186,10 +186,8 @@ fs::path PartialPhotoFolder(const fs::path& workingFolder, std::string_view base
 }
 
 bool WriteSnapshot(DbSession& live, const fs::path& target, std::string& error) {
-    // The database runs with a write-ahead log: a copy of the file alone is
-    // not the database. VACUUM INTO reads one consistent state of it.
-    if (!live.Execute("VACUUM INTO ?", {target.string()})) {
-        error = live.LastError();
+    // One consistent state of the whole database, as the engine writes it.
+    if (!live.Engine().WriteSnapshot(live, target.string(), error)) {
         std::error_code ec;
         fs::remove(target, ec);
         return false;

@@ -91,18 +91,31 @@ std::filesystem::path DataSourceFile(const std::string& dsn) {
     return path;
 }
 
-std::string DatabasePassword() {
-    using platform::Registry;
-    const auto value = Registry::Current().ReadString(platform::kZeltInfoKey, "DbPassword");
-    return value ? *value : kDefaultDatabasePassword;
+namespace {
+std::string& ServerForThisRun() {
+    static std::string server;
+    return server;
 }
+}  // namespace
 
 std::optional<std::string> ServerConnectionString() {
-    auto value = platform::Registry::Current().ReadString(platform::kZeltInfoKey, "DataSource");
+    if (!ServerForThisRun().empty()) return ServerForThisRun();
+    const auto value = platform::Registry::Current().ReadString(platform::kZeltInfoKey, kDataSourceSetting);
     if (!value || value->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
     return value;
 }
 
 bool IsServerMode() { return ServerConnectionString().has_value(); }
+
+void SetServerForThisRun(std::string connectionString) { ServerForThisRun() = std::move(connectionString); }
+
+bool IsConnectionString(std::string_view dataSource) { return dataSource.find('=') != std::string_view::npos; }
+
+
+std::string DatabasePassword() {
+    using platform::Registry;
+    const auto value = Registry::Current().ReadString(platform::kZeltInfoKey, "DbPassword");
+    return value ? *value : kDefaultDatabasePassword;
+}
 
 }  // namespace vexlo

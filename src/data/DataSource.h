@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vexlo {
 
@@ -27,17 +28,25 @@ bool RemoveDataSource(const std::string& dsn);
 // The database file a registered data source points at (empty when none).
 std::filesystem::path DataSourceFile(const std::string& dsn);
 
-// Whether the program works on a shared database server instead of the
-// working folder's database: the setting "DataSource" (an ODBC connection
-// string) of the program's key names one.
+// --- the data source chosen instead of the working database -------------------
+// The setting `DataSource` under the program's registry key holds an ODBC
+// connection string to a database server (the driver "PostgreSQL Unicode");
+// `--data-source "CONNECTION STRING"` chooses one for a single run. Without
+// either the program uses the working folder's database as it always has.
+inline constexpr const char* kDataSourceSetting = "DataSource";
+// The server the program uses, if any: the one given for this run, else the
+// setting (an empty or blank one is no choice).
+std::optional<std::string> ServerConnectionString();
 bool IsServerMode();
+// Chooses a server for this run only (the command-line option); an empty
+// string goes back to the setting.
+void SetServerForThisRun(std::string connectionString);
+// Whether a data source is given as a connection string ("KEY=value;...")
+// rather than by a registered name.
+bool IsConnectionString(std::string_view dataSource);
 
 // The password of the database file: a setting of the installation.
 std::string DatabasePassword();
 inline constexpr const char* kDefaultDatabasePassword = "qorvitles";
-
-// The shared server's ODBC connection string (the setting "DataSource"),
-// if one was chosen.
-std::optional<std::string> ServerConnectionString();
 
 }  // namespace vexlo

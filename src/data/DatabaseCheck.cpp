@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "DataSource.h"
 #include "DbSession.h"
+#include "ServerSchema.h"
 #include "Value.h"
 
 namespace vexlo {
@@ -19,6 +21,16 @@ constexpr char kEngineHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o',
 }  // namespace
 
 std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path& databaseFile) {
+    if (dsn == kMainDataSource && IsServerMode()) {
+        DbSession server(dsn);
+        if (!server.IsConnected())
+            return "the server cannot be reached: " +
+                   (server.LastError().empty() ? std::string("no answer") : server.LastError());
+        // An empty server database gets the program's tables first.
+        std::string error;
+        if (!PrepareServerDatabase(server, &error)) return error;
+        return server.Engine().CheckUsable(server);
+    }
     std::error_code ec;
     const auto status = fs::status(databaseFile, ec);
     if (status.type() == fs::file_type::not_found) return "the file is missing";
@@ -44,26 +56,41 @@ std::optional<std::string> CheckDatabase(const std::string& dsn, const fs::path&
     }
 
     DbSession session(dsn);
-    const auto failure = [&](const std::string& fallback) {
-        return session.LastError().empty() ? fallback : session.LastError();
-    };
-    if (!session.IsConnected()) return failure("the database cannot be opened");
-    // A quick structural check: it reads every page once, without the
-    // (slower) comparison of indexes with their tables.
-    const auto check = session.Query("PRAGMA quick_check(1)");
-    if (check.empty()) return failure("the database cannot be read");
-    const std::string verdict = AsText(check.front().At(0));
-    if (verdict != "ok") return "the file is damaged (" + verdict + ")";
-    // The user table is read before every page; a database without it is
-    // not this program's.
-    if (session.Query("select count(*) from UserDB").empty()) return failure("the user table cannot be read");
-    return std::nullopt;
+    if (!session.IsConnected())
+        return session.LastError().empty() ? "the database cannot be opened" : session.LastError();
+    return session.Engine().CheckUsable(session);
 }
 
 std::string DatabaseUnusableMessage(const fs::path& databaseFile, const std::string& reason) {
+    if (IsServerMode()) return ServerUnusableMessage(reason);
     return "Vexlo cannot use its database\n" + databaseFile.string() + "\n(" + reason +
            ").\nThe file was left as it is. Vexlo will close; restore the file from a copy, or move it away so "
            "that Vexlo starts with a new one.";
+}
+
+}  // namespace vexlo
+
+namespace vexlo {
+
+std::string ServerUnusableMessage(const std::string& reason) {
+    const auto server = ServerConnectionString();
+    return "Vexlo cannot use its database server\n" + ShownConnectionString(server.value_or("")) + "\n(" + reason +
+           ").\nNothing was changed. Vexlo will close; check the server and the setting DataSource, or start "
+           "Vexlo without it to use the database of this computer.";
+}
+
+std::string ShownConnectionString(const std::string& connectionString) {
+    std::string out;
+    size_t start = 0;
+    while (start < connectionString.size()) {
+        size_t end = connectionString.find(';', start);
+        if (end == std::string::npos) end = connectionString.size();
+        const std::string item = connectionString.substr(start, end - start);
+        const std::string key = item.substr(0, item.find('='));
+        if (!EqualsNoCase(key, "PWD") && !EqualsNoCase(key, "Password")) out += (out.empty() ? "" : ";") + item;
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace vexlo

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine.h"
 #include "Odbc.h"
 #include "Value.h"
 
@@ -17,7 +18,10 @@ namespace vexlo {
 
 class DbSession {
 public:
-    // Connects to `dsn` (the process-wide data source name when empty).
+    // Connects to `dsn` (the process-wide data source name when empty): a
+    // registered data source name, or an ODBC connection string
+    // ("Driver=...;Server=..."). The program's main data source is the
+    // server chosen as the data source when there is one (DataSource.h).
     explicit DbSession(std::string dsn = {});
     ~DbSession();
     DbSession(const DbSession&) = delete;
@@ -27,6 +31,9 @@ public:
     void Reconnect();
     [[nodiscard]] bool IsConnected() const;
     [[nodiscard]] const odbc::Connection& Connection() const { return *conn_; }
+    // The engine behind the connection, as the driver names it (SQLite when
+    // not connected).
+    [[nodiscard]] const vexlo::Engine& Engine() const { return *engine_; }
 
     // Runs one of the program's statements (translated to the engine's dialect);
     // `params` fill its '?' markers. True unless preparing or executing failed.
@@ -42,6 +49,17 @@ public:
     std::optional<Value> QueryValue(std::string_view sql, const std::vector<Value>& params = {});
     // Number of rows a count query reports; nullopt when it fails.
     std::optional<std::int64_t> Count(std::string_view sql, const std::vector<Value>& params = {});
+    // The columns a query returns (it is run, its rows are not read).
+    std::vector<Column> Columns(std::string_view sql, const std::vector<Value>& params = {});
+    // Runs an INSERT and gives the identity of the row it added (the one
+    // "Select rowid ..." reads); nullopt when it failed.
+    std::optional<std::int64_t> InsertRow(std::string_view sql, const std::vector<Value>& params = {});
+
+    // Statements already in the engine's own language, for the engines
+    // themselves and checks of the database: not translated. A failure
+    // inside a transaction rolls it back.
+    bool ExecuteNative(const std::string& sql, const std::vector<Value>& params = {});
+    std::vector<Record> QueryNative(const std::string& sql, const std::vector<Value>& params = {});
 
     // Runs `work` in one transaction: committed when it returns true, rolled
     // back when it returns false or a statement inside failed. True only when
@@ -64,11 +82,17 @@ public:
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     // Why the last failed statement or commit failed, in words a message can
     // give: "the disk is full", "the database is in use by another program",
-    // "the database cannot be written" or "the database refused the change".
+    // "the database cannot be written", "the database server cannot be
+    // reached" or "the database refused the change".
     [[nodiscard]] std::string FailureReason() const;
 
 private:
     void Connect();
+    // Connects to connectedDsn_ and learns its engine.
+    bool ConnectTo();
+    std::optional<std::vector<Record>> RunQuery(const std::string& engineSql, const std::vector<Value>& params,
+                                                bool marksFailure);
+    std::optional<std::int64_t> RunWrite(const std::string& engineSql, const std::vector<Value>& params);
     // Notes or forgets this connection's server session.
     void NoteServerSession();
     void ForgetServerSession();
@@ -82,6 +106,7 @@ private:
     std::unique_ptr<odbc::Connection> conn_;
     std::string lastError_;
     bool transactionFailed_ = false;
+    const vexlo::Engine* engine_ = &SqliteEngine();
     int serverSession_ = 0;
 };
 

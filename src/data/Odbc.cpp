@@ -63,6 +63,26 @@ bool Connection::Connect(const std::string& dsn, const std::string& user, const 
     return connected_;
 }
 
+bool Connection::DriverConnect(const std::string& connectionString) {
+    if (dbc_ == SQL_NULL_HDBC) return false;
+    Disconnect();
+    SQLCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())), SQL_NTS, completed,
+        sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
+    connected_ = Succeeded(rc);
+    return connected_;
+}
+
+std::string Connection::DbmsName() const {
+    if (!connected_) return {};
+    char name[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+    return name;
+}
+
 void Connection::Disconnect() {
     if (connected_) SQLDisconnect(dbc_);
     connected_ = false;
@@ -83,6 +103,8 @@ Statement::Statement(const Connection& conn) {
         stmt_ = SQL_NULL_HSTMT;
         return;
     }
+    emptyTextAsNullNumber_ = conn.EmptyTextAsNullNumber();
+    if (!conn.ScrollCursors()) return;
     SQLSetStmtAttr(stmt_, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
     SQLSetStmtAttr(stmt_, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
 }
@@ -106,7 +128,8 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
         const Value& v = params[i];
         SQLLEN& ind = indicators_[i];
         SQLRETURN rc = SQL_ERROR;
-        if (IsNull(v)) {
+        const auto* text = std::get_if<std::string>(&v);
+        if (IsNull(v) || (text && text->empty() && emptyTextAsNullNumber_ && ParameterIsNumber(n))) {
             ind = SQL_NULL_DATA;
             rc = SQLBindParameter(stmt_, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &ind);
         } else if (auto iv = std::get_if<std::int64_t>(&v)) {
@@ -133,11 +156,17 @@ bool Statement::BindParameters(const std::vector<Value>& params) {
     return true;
 }
 
-std::string Connection::DbmsName() const {
-    char name[128] = {0};
-    SQLSMALLINT length = 0;
-    if (!connected_ || !Succeeded(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
-    return name;
+bool Statement::ParameterIsNumber(SQLUSMALLINT n) const {
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!Succeeded(SQLDescribeParam(stmt_, n, &type, &size, &digits, &nullable))) return false;
+    switch (type) {
+        case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_BIT:
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 SQLLEN Statement::RowCount() const {

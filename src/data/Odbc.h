@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,29 @@ public:
     // is a data source name, or a connection string when it holds '='
     // (user and password then come from the string).
     bool Connect(const std::string& dsn, const std::string& user, const std::string& password);
+    // Connects with a connection string ("Driver=...;Server=...;..."), never asking anyone.
+    bool DriverConnect(const std::string& connectionString);
+    // The name of the engine behind the connection (SQL_DBMS_NAME), empty when unknown.
+    [[nodiscard]] std::string DbmsName() const;
     void Disconnect();
     [[nodiscard]] bool IsConnected() const { return connected_; }
     [[nodiscard]] SQLHDBC Handle() const { return dbc_; }
     bool SetAutoCommit(bool on);
-    // The engine's own name ("SQLite", "PostgreSQL"); empty when unknown.
-    [[nodiscard]] std::string DbmsName() const;
+    // Whether statements ask for a dynamic cursor with lock concurrency (the
+    // standard settings) or take the driver's forward-only cursor.
+    void SetScrollCursors(bool on) { scrollCursors_ = on; }
+    [[nodiscard]] bool ScrollCursors() const { return scrollCursors_; }
+    // Whether an empty text parameter the statement compares with, or writes
+    // into, a number (as the driver describes the parameter) is bound as NULL.
+    void SetEmptyTextAsNullNumber(bool on) { emptyTextAsNullNumber_ = on; }
+    [[nodiscard]] bool EmptyTextAsNullNumber() const { return emptyTextAsNullNumber_; }
     bool EndTransaction(bool commit);
 
 private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    bool scrollCursors_ = true;
+    bool emptyTextAsNullNumber_ = false;
 };
 
 // A statement handle with the standard cursor settings, freed with SQL_DROP.
@@ -81,8 +94,12 @@ public:
     [[nodiscard]] std::string LastError() const { return Diagnostics(SQL_HANDLE_STMT, stmt_); }
 
 private:
+    // Whether the prepared statement's parameter `n` (1-based) is a number.
+    [[nodiscard]] bool ParameterIsNumber(SQLUSMALLINT n) const;
+
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     std::vector<SQLLEN> indicators_;
+    bool emptyTextAsNullNumber_ = false;
 };
 
 }  // namespace vexlo::odbc

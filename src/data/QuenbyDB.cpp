@@ -161,9 +161,9 @@ CQuenbyDB::RowKey CQuenbyDB::RecordKey(const Record& row) {
 }
 
 Record CQuenbyDB::BlankRecord() {
-    odbc::Statement stmt(session_.Connection());
-    if (!odbc::Succeeded(stmt.Run("Select * from " + cursorTable_ + " where 0"))) return Record{};
-    return Record(stmt.DescribeColumns());
+    auto columns = session_.Columns("Select * from " + cursorTable_ + " where 1 = 0");
+    if (columns.empty()) return Record{};
+    return Record(std::move(columns));
 }
 
 namespace {
@@ -185,10 +185,9 @@ bool CQuenbyDB::AddRow(const Record& row) {
         markers += markers.empty() ? "?" : ", ?";
         params.push_back(row.At(i));
     }
-    if (!session_.Execute("INSERT INTO " + cursorTable_ + " (" + names + ") VALUES (" + markers + ")", params))
-        return false;
-    if (auto key = session_.QueryValue("select last_insert_rowid()"))
-        if (auto k = AsInt(*key)) keys_.push_back(*k);
+    const auto key = session_.InsertRow("INSERT INTO " + cursorTable_ + " (" + names + ") VALUES (" + markers + ")", params);
+    if (!key) return false;
+    keys_.push_back(*key);
     // The cursor now stands on the row just added, whatever mode it was in.
     count_ = static_cast<int>(keys_.size());
     position_ = count_;

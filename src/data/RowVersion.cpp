@@ -1,5 +1,7 @@
 #include "RowVersion.h"
 
+#include "Engine.h"
+
 #include "DbSession.h"
 
 namespace vexlo {
@@ -34,10 +36,11 @@ RowVersioning::RowVersioning(std::vector<Column> columns, Form form) : columns_(
 }
 
 RowVersioning RowVersioning::ForTable(DbSession& session, std::string_view table) {
-    odbc::Statement stmt(session.Connection());
-    if (!odbc::Succeeded(stmt.Run("Select * from " + std::string(table) + " where 1 = 0"))) return {};
-    const Form form = session.Connection().DbmsName() == "PostgreSQL" ? Form::ServerRowText : Form::SqliteQuote;
-    return RowVersioning(stmt.DescribeColumns(), form);
+    // The columns the program sees (not the server's row identity).
+    auto columns = session.Columns("Select * from " + std::string(table) + " where 1 = 0");
+    if (columns.empty()) return {};
+    const Form form = session.Engine().Kind() == EngineKind::Postgres ? Form::ServerRowText : Form::SqliteQuote;
+    return RowVersioning(std::move(columns), form);
 }
 
 std::optional<RowVersion> RowVersioning::Take(Record& row) const {

@@ -20,11 +20,10 @@
 #include <vector>
 
 #include "DbSession.h"
+#include "Engine.h"  // kServerRowColumn
 #include "SchemaDefinition.h"
 
 namespace vexlo {
-
-inline constexpr const char* kServerRowColumn = "vexlo_row";
 
 // CREATE TABLE statement of one table on the server.
 std::string ServerTableSql(const TableDef& table);

@@ -78,6 +78,8 @@ int CExSetupApp::Start(const platform::CommandLine& commandLine) {
         std::cerr << "vexlo: " << commandLine.error << "\n";
         return 2;
     }
+    // A server chosen for this run stands in for the setting.
+    if (commandLine.dataSource) SetServerForThisRun(*commandLine.dataSource);
     if (commandLine.exportRun()) return RunCsvExport(commandLine);
     const bool screenshot = commandLine.pageRun();
     // A relative picture or PDF file is relative to the folder the program

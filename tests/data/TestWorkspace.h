@@ -1,13 +1,17 @@
 #pragma once
 // A fresh working folder with the delivered database, a private ODBC
 // configuration and a private settings file, entered for the test's duration.
+// In the run against the server (VEXLO_TEST_ON_SERVER) the program's data
+// source is a fresh database on the test server instead.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "ServerDatabase.h"
 #include "data/DataSource.h"
 #include "data/QuenbyDB.h"
 #include "platform/Registry.h"
@@ -29,9 +33,13 @@ public:
         previous_ = fs::current_path();
         fs::current_path(folder_);
         CQuenbyDB::ResetProcessStateForTests();
+        if (OnServer()) server_ = std::make_unique<ServerDatabase>();
+        SetServerForThisRun(server_ ? server_->ConnectionString() : std::string());
     }
     ~TestWorkspace() {
         std::error_code ec;
+        SetServerForThisRun({});
+        server_.reset();
         std::filesystem::current_path(previous_, ec);
         std::filesystem::remove_all(root_, ec);
     }
@@ -40,9 +48,12 @@ public:
 
     [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
     [[nodiscard]] const std::filesystem::path& Root() const { return root_; }
+    // The server database of the run against the server (nullptr otherwise).
+    [[nodiscard]] const ServerDatabase* Server() const { return server_.get(); }
 
 private:
     std::filesystem::path root_, folder_, previous_;
+    std::unique_ptr<ServerDatabase> server_;
 };
 
 // The smallest concrete controller: counts how often it was asked to show a record.

@@ -92,6 +92,19 @@ TEST(CommandLineTest, ScreenshotAndPageOptionsTakeAValue) {
     EXPECT_EQ(upper.others, (std::vector<std::string>{"--SCREENSHOT", "x.png"}));
 }
 
+TEST(CommandLineTest, DataSourceTakesAConnectionStringWhole) {
+    const std::string server = "Driver={PostgreSQL Unicode};Servername=/run/pg;Port=5432;Database=vexlo;Pwd=a b=c";
+    CommandLine line = ParseCommandLine({"/ShellMin", "--data-source", server});
+    EXPECT_TRUE(line.ok());
+    EXPECT_EQ(line.dataSource, server);
+    EXPECT_TRUE(line.shellMin);
+    EXPECT_FALSE(line.pageRun());
+    EXPECT_EQ(ParseCommandLine({"--data-source=" + server}).dataSource, server);
+    EXPECT_FALSE(ParseCommandLine({"--data-source"}).ok());
+    EXPECT_FALSE(ParseCommandLine({"--data-source", ""}).ok());
+    EXPECT_FALSE(ParseCommandLine({}).dataSource);
+}
+
 TEST(CommandLineTest, DatabaseToolsAndTheDataSource) {
     const struct {
         std::vector<std::string> args;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <cerrno>
 #include <deque>
@@ -22,6 +24,8 @@
 #include <thread>
 
 #include "ScenarioFile.h"
+#include "ServerDatabase.h"
+#include "ServerSql.h"
 #include "handheldsim/HandheldState.h"
 #include "platform/ProgramClock.h"
 #include "platform/Timers.h"
@@ -104,6 +108,15 @@ public:
           work_(root_ / "work"),
           invokedFrom_(std::move(invokedFrom)),
           scenarioFolder_(std::move(scenarioFolder)) {
+        // In the run against the server the program's data source is a fresh
+        // server database (--data-source), and the sql verbs reach it there.
+        if (testing::OnServer()) {
+            server_ = std::make_unique<testing::ServerDatabase>();
+            DbSession db(server_->ConnectionString());
+            for (const std::string& definition : testing::ServerTestSql::FunctionDefinitions())
+                if (!db.ExecuteNative(definition))
+                    throw std::runtime_error("cannot prepare the server database: " + db.LastError());
+        }
         // File dialogs are answered from the queue of choose-file and
         // cancel-file; programs the program starts (the photo viewer) are
         // recorded instead of started.
@@ -186,6 +199,14 @@ private:
         }
     }
     std::vector<std::vector<std::string>> Sql(const fs::path& database, const std::string& statement);
+    std::vector<std::vector<std::string>> ServerSql(const std::string& statement);
+    // The arguments that choose the server, when the scenario runs on one.
+    void AddDataSource(std::vector<std::string>& words) const {
+        if (server_) words.insert(words.end(), {"--data-source", server_->ConnectionString()});
+    }
+    std::unique_ptr<testing::ServerDatabase> server_;
+    testing::ServerTestSql serverSql_;
+    std::unique_ptr<DbSession> serverSqlSession_;
 
     void Start(const Step&);
     void Clock(const Step&);
@@ -464,6 +485,7 @@ void Scenario::Start(const Step& s) {
     // Arguments, as on the command line ("start -ShellMin").
     std::vector<std::string> words = {"vexlo"};
     words.insert(words.end(), s.args.begin(), s.args.end());
+    AddDataSource(words);
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     const auto commandLine = platform::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -507,6 +529,8 @@ void Scenario::Clock(const Step& s) {
 }
 
 std::vector<std::vector<std::string>> Scenario::Sql(const fs::path& database, const std::string& statement) {
+    // The program's data are on the server when it runs on one.
+    if ((server_ || !sharedServer_.empty()) && database == work_ / "res" / "KorvaneDB.mdb") return ServerSql(statement);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -533,6 +557,56 @@ std::vector<std::vector<std::string>> Scenario::Sql(const fs::path& database, co
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     if (!error.empty()) Fail("SQL error: " + error);
+    return rows;
+}
+
+namespace {
+// A value as the sqlite3 library gives it as text: a whole REAL keeps ".0".
+std::string SqliteText(const Value& v) {
+    if (const auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 1e15)
+            std::snprintf(buf, sizeof buf, "%.1f", *d);
+        else
+            std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    return AsText(v);
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> Scenario::ServerSql(const std::string& statement) {
+    // The scenario's statements are the program's own kind, translated for
+    // the server as the program's are, after the SQLite forms the scenarios
+    // use are given their server form.
+    // One connection for the scenario's statements: it stays one of the
+    // program's own sessions, so its writes are not taken for another desk's
+    // (which would refresh the shown page at some later moment).
+    if (!serverSqlSession_ || !serverSqlSession_->IsConnected())
+        serverSqlSession_ = std::make_unique<DbSession>(server_ ? server_->ConnectionString() : sharedServer_);
+    DbSession& db = *serverSqlSession_;
+    if (!db.IsConnected()) Fail("cannot connect to the server: " + db.LastError());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [sql, native] : serverSql_.Translate(statement)) {
+        rows.clear();
+        if (native) {
+            if (!db.ExecuteNative(sql)) Fail("SQL error: " + db.LastError());
+            continue;
+        }
+        const size_t start = sql.find_first_not_of(" \t\n");
+        const bool query = start != std::string::npos && EqualsNoCase(sql.substr(start, 6), "select");
+        if (!query) {
+            if (!db.Execute(sql)) Fail("SQL error: " + db.LastError());
+            continue;
+        }
+        const auto records = db.Query(sql);
+        if (records.empty() && !db.LastError().empty()) Fail("SQL error: " + db.LastError());
+        for (const Record& record : records) {
+            std::vector<std::string> row;
+            for (size_t i = 0; i < record.Size(); ++i) row.push_back(SqliteText(record.At(i)));
+            rows.push_back(std::move(row));
+        }
+    }
     return rows;
 }
 
@@ -857,6 +931,7 @@ void Scenario::SecondStart(const Step& s) {
     const char* program = std::getenv("VEXLO_PROGRAM");
     std::vector<std::string> words = {program && *program ? program : VEXLO_PROGRAM_PATH};
     words.insert(words.end(), s.args.begin(), s.args.end());
+    AddDataSource(words);
     int status = -1;
     // Made before the fork: the child of a process with threads only execs.
     std::vector<char*> argv;
