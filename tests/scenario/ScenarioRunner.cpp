@@ -933,12 +933,13 @@ void Scenario::SecondStart(const Step& s) {
     words.insert(words.end(), s.args.begin(), s.args.end());
     AddDataSource(words);
     int status = -1;
+    // Made before the fork: the child of a process with threads only execs.
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     WhileLoopRuns([&] {
         const pid_t pid = fork();
         if (pid == 0) {
-            std::vector<char*> argv;
-            for (auto& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -17,25 +17,43 @@
 
 namespace {
 
+// Runs one file in this program started afresh: a child that went on from
+// fork() would inherit the state of threads it does not have (the web
+// engine's allocator starts one when its library is loaded, and a lock it
+// held at the fork stays held in the child for ever).
+int RunOneFile(const std::string& file, int fd) {
+    const auto send = [&](const std::string& line) {
+        [[maybe_unused]] auto written = write(fd, line.data(), line.size());
+    };
+    const std::string result =
+        vexlo::scenario::RunScenarioFile(file, [&](int line) { send("@" + std::to_string(line) + "\n"); });
+    send("=" + result + "\n");
+    close(fd);
+    _exit(0);
+}
+
+constexpr const char* kChildOption = "--run-one";
+constexpr int kChildFd = 3;
+
 // Runs one file in a child process; returns its result line. The child
 // reports each step's line before running it ("@N") and ends with its result
 // ("=PASS ..." or "=FAIL ..."); the result ends the wait even when programs
 // the scenario started still hold the pipe.
-std::string RunInChild(const std::string& file, int timeoutSeconds) {
+std::string RunInChild(const std::string& self, const std::string& file, int timeoutSeconds) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "FAIL " + file + ":0: cannot create a pipe";
+    // Everything the child needs is made before the fork: it only moves the
+    // pipe to its place and starts this program again.
+    std::string selfArg = self, option = kChildOption, fileArg = file;
+    char* const childArgv[] = {selfArg.data(), option.data(), fileArg.data(), nullptr};
     const pid_t pid = fork();
     if (pid < 0) return "FAIL " + file + ":0: cannot start a process";
     if (pid == 0) {
-        close(fds[0]);
-        const auto send = [&](const std::string& line) {
-            [[maybe_unused]] auto written = write(fds[1], line.data(), line.size());
-        };
-        const std::string result =
-            vexlo::scenario::RunScenarioFile(file, [&](int line) { send("@" + std::to_string(line) + "\n"); });
-        send("=" + result + "\n");
-        close(fds[1]);
-        _exit(0);
+        // The copy dup2 makes stays open across exec; the pipe's own end may
+        // already be that descriptor, whose close-on-exec is cleared instead.
+        if (fds[1] == kChildFd ? fcntl(kChildFd, F_SETFD, 0) < 0 : dup2(fds[1], kChildFd) < 0) _exit(127);
+        execv("/proc/self/exe", childArgv);
+        _exit(127);
     }
     close(fds[1]);
     std::string pending, result;
@@ -77,6 +95,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: vexlo-scenario FILE...\n";
         return 2;
     }
+    if (argc == 3 && std::strcmp(argv[1], kChildOption) == 0) return RunOneFile(argv[2], kChildFd);
     if (!vexlo::testing::HasDisplay() && !std::getenv("VEXLO_SCENARIO_NESTED")) {
         // No display: run again inside a virtual one.
         vexlo::testing::RerunOnVirtualDisplay(argc, argv, "VEXLO_SCENARIO_NESTED");
@@ -85,7 +104,7 @@ int main(int argc, char** argv) {
     }
     int passed = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::string line = RunInChild(argv[i], 150);
+        const std::string line = RunInChild(argv[0], argv[i], 150);
         std::cout << line << "\n" << std::flush;
         (line.rfind("PASS ", 0) == 0 ? passed : failed)++;
     }
