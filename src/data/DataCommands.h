@@ -6,7 +6,8 @@
 // may hold a password. FROM and TO of --copy-data are each an ODBC
 // connection string when they hold '=', else the path of a SQLite file.
 // Between a file and a server the photos travel too: the file's photo
-// folder (PhotoFolderOf: images/ of the working folder for res/KorvaneDB.mdb)
+// folder (PhotoFolderOf: images/ of the working folder for res/KorvaneDB.mdb,
+// "<name>-photos" beside a file elsewhere)
 // and the server's table PhotoFileDB; the output says how many.
 #include <ostream>
 #include <string>

@@ -530,8 +530,14 @@ CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::
 }
 
 std::filesystem::path PhotoFolderOf(const std::filesystem::path& databaseFile) {
-    const std::filesystem::path folder = std::filesystem::absolute(databaseFile).parent_path();
-    return (folder.filename() == "res" ? folder.parent_path() : folder) / "images";
+    const std::filesystem::path file = std::filesystem::absolute(databaseFile);
+    const std::filesystem::path folder = file.parent_path();
+    const std::string stem = file.stem().string();
+    // The working folder's layout: its database's photos in images/, an
+    // archive's (res/<base>.mdb) in <base>/.
+    if (folder.filename() == "res") return folder.parent_path() / (stem == "KorvaneDB" ? "images" : stem);
+    // Elsewhere a folder of the file's own, never one the person keeps other pictures in.
+    return folder / (stem + "-photos");
 }
 
 std::optional<TableCheck> PhotoCheck(const std::filesystem::path& folder, std::string* error) {

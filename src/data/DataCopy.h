@@ -50,8 +50,11 @@ struct PhotoFolders {
 CopyResult CopyDatabase(DbSession& from, DbSession& to, bool replaceUsers, std::string* error,
                         const PhotoFolders& photos = {});
 
-// The photo folder of a SQLite database file: images/ of the working folder
-// for the working folder's res/<file>, otherwise images/ beside the file.
+// The photo folder of a SQLite database file, as the working folder lays it
+// out: images/ for res/KorvaneDB.mdb, <base>/ for an archive res/<base>.mdb;
+// for a file elsewhere, "<name>-photos" beside it (backup-photos/ for
+// backup.mdb): a copy removes the photos of that folder the server does not
+// have, so it is never a folder of the person's own pictures.
 std::filesystem::path PhotoFolderOf(const std::filesystem::path& databaseFile);
 // Count and checksum ("photos") of the photos of a folder ("*.jp*", by name)
 // or of a server's PhotoFileDB: names and bytes, in name order. The same

@@ -572,6 +572,19 @@ std::map<std::string, Blob> FolderFiles(const fs::path& folder) {
     return files;
 }
 
+TEST(DataCopy, ADatabaseFilesPhotosAreInTheFolderTheWorkingFolderKeepsThemIn) {
+    const struct {
+        const char* file;
+        const char* photos;
+    } cases[] = {
+        {"/w/res/KorvaneDB.mdb", "/w/images"},
+        {"/w/res/Ann_2024-03-20.mdb", "/w/Ann_2024-03-20"},  // an archive of the new cycle
+        {"/x/backup.mdb", "/x/backup-photos"},
+        {"/x/images/KorvaneDB.mdb", "/x/images/KorvaneDB-photos"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhotoFolderOf(c.file), fs::path(c.photos)) << c.file;
+}
+
 TEST(DataCopy, PhotosTravelWithTheirDatabaseToTheServerAndBack) {
     VEXLO_REQUIRE_POSTGRES(pg);
     Scratch scratch;
