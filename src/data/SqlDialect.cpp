@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace vexlo {
@@ -404,11 +405,40 @@ bool IsTextColumn(std::string_view table, std::string_view column) {
     return text && !other;
 }
 
-std::string ToEngineSql(EngineKind engine, std::string_view accessSql, const Date& today) {
-    return engine == EngineKind::Postgres ? ToPostgres(accessSql, today) : ToSqlite(accessSql, today);
+namespace {
+
+// The program runs the same few hundred statements over and over (values go
+// in as parameters), and a translation takes tens of microseconds of regular
+// expressions: each statement is translated once per engine and day. One
+// cache a thread, as connections are used from more than one.
+const std::string& Translated(EngineKind engine, std::string_view accessSql, const Date& today) {
+    constexpr std::size_t kMostStatements = 4096;
+    struct Cache {
+        Date day;
+        std::unordered_map<std::string, std::string> statements[2];
+    };
+    thread_local Cache cache;
+    if (cache.day != today) {
+        for (auto& statements : cache.statements) statements.clear();
+        cache.day = today;
+    }
+    auto& statements = cache.statements[engine == EngineKind::Postgres ? 1 : 0];
+    std::string key(accessSql);
+    if (const auto found = statements.find(key); found != statements.end()) return found->second;
+    if (statements.size() >= kMostStatements) statements.clear();  // statements built from numbers
+    std::string sql = engine == EngineKind::Postgres ? ToPostgres(accessSql, today) : ToSqlite(accessSql, today);
+    return statements.emplace(std::move(key), std::move(sql)).first->second;
 }
 
-std::string ToEngineSql(std::string_view accessSql, const Date& today) { return ToSqlite(accessSql, today); }
+}  // namespace
+
+std::string ToEngineSql(EngineKind engine, std::string_view accessSql, const Date& today) {
+    return Translated(engine, accessSql, today);
+}
+
+std::string ToEngineSql(std::string_view accessSql, const Date& today) {
+    return Translated(EngineKind::Sqlite, accessSql, today);
+}
 
 std::string ToEngineSql(std::string_view accessSql) { return ToEngineSql(accessSql, ProgramClock::Today()); }
 

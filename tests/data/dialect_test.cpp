@@ -144,6 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "select count(*) from ExSetupDB where ExName ILIKE 'push-ups'"},
         DialectCase{"Select ID from UserDB where ID > 1 limit 1", "Select ID from UserDB where ID > 1 ORDER BY vexlo_row limit 1"}));
 
+// Translations are kept per engine and day: the same text asked again on
+// another day, or for the other engine, is translated for it.
+TEST(DialectCache, AStatementAskedAgainIsTranslatedForItsDayAndEngine) {
+    const std::string sql = "select * from DailyMealsDB where date = date() order by UserName";
+    const Date monday{2026, 3, 30}, tuesday{2026, 3, 31};
+    const std::string first = ToEngineSql(sql, monday);
+    EXPECT_NE(first.find("'2026-03-30'"), std::string::npos) << first;
+    EXPECT_EQ(ToEngineSql(sql, monday), first);
+    EXPECT_NE(ToEngineSql(sql, tuesday).find("'2026-03-31'"), std::string::npos);
+    EXPECT_NE(ToEngineSql(sql, monday).find("'2026-03-30'"), std::string::npos);
+    EXPECT_NE(ToEngineSql(EngineKind::Postgres, sql, monday), first);
+    EXPECT_EQ(ToEngineSql(EngineKind::Sqlite, sql, monday), first);
+}
+
 TEST(SchemaColumns, KnowsTheTextColumnsOfEveryTable) {
     EXPECT_TRUE(IsTextColumn("ExSetupDB", "exname"));
     EXPECT_FALSE(IsTextColumn("ExSetupDB", "ExMuscle"));
