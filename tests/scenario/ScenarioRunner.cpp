@@ -213,6 +213,7 @@ private:
     void SqlStep(const Step&);
     void SharedServer(const Step&);
     void OtherDesk(const Step&);
+    void OtherProgram(const Step&);
     void Mkdir(const Step&);
     void WriteFile(const Step&);
     void RegistryStep(const Step&);
@@ -335,6 +336,7 @@ const std::map<std::string, Scenario::Handler>& Scenario::Handlers() {
         {"sql", &Scenario::SqlStep},
         {"shared-server", &Scenario::SharedServer},
         {"other-desk", &Scenario::OtherDesk},
+        {"other-program", &Scenario::OtherProgram},
         {"mkdir", &Scenario::Mkdir},
         {"write-file", &Scenario::WriteFile},
         {"registry", &Scenario::RegistryStep},
@@ -662,6 +664,38 @@ void Scenario::OtherDesk(const Step& s) {
     }
     PQfinish(desk);
     if (!failure.empty()) Fail("the other desk's statement failed: " + failure);
+}
+
+void Scenario::OtherProgram(const Step& s) {
+    Require(s, 1);
+    if (sharedServer_.empty()) Fail("other-program needs shared-server first");
+    // The other desk as a whole program: the runner runs the file in a
+    // process of its own (a fresh working folder, settings and window
+    // channel, the same server), while this program's main loop keeps
+    // running to take the other program's saves as they come.
+    const fs::path file = fs::path(s.args[0]).is_absolute() ? fs::path(s.args[0]) : scenarioFolder_ / s.args[0];
+    std::string self = "/proc/self/exe", path = file.string();
+    char* argv[] = {self.data(), path.data(), nullptr};
+    gchar* out = nullptr;
+    gint status = -1;
+    GError* error = nullptr;
+    bool spawned = false;
+    WhileLoopRuns([&] {
+        spawned = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out, nullptr,
+                               &status, &error);
+    });
+    std::string output = out ? out : "";
+    g_free(out);
+    if (!spawned) {
+        const std::string why = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        Fail("cannot start the other program's runner: " + why);
+    }
+    if (!g_spawn_check_wait_status(status, nullptr)) {
+        const auto end = output.find('\n');
+        Fail("the other program's scenario failed: " + output.substr(0, end));
+    }
+    WaitIdle();
 }
 
 void Scenario::Mkdir(const Step& s) {
