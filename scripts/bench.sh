@@ -187,6 +187,9 @@ with \`scripts/bench.sh --startup\` ($machine; load average $load at the end)."
   echo "start-up rows written to docs/benchmarks.md" >&2
   exit 0
 fi
+# The server's page switches (scripts/bench-server-pages.sh) stay as they were.
+server_section=$(awk '/^## Page switch on a server/ { keep = 1 } keep && /^The start-up rows were measured again/ { keep = 0 }
+  keep' "$root/docs/benchmarks.md" 2>/dev/null || true)
 cat >"$root/docs/benchmarks.md" <<EOF
 # Benchmarks
 
@@ -264,4 +267,5 @@ Date: $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit. The measuring took $((fi
 
 $table
 EOF
+[ -n "$server_section" ] && printf '\n%s\n' "$server_section" >>"$root/docs/benchmarks.md"
 echo "written to docs/benchmarks.md" >&2

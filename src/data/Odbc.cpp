@@ -178,10 +178,28 @@ SQLLEN Statement::RowCount() const {
 SQLRETURN Statement::Execute() { return Valid() ? SQLExecute(stmt_) : SQL_INVALID_HANDLE; }
 
 SQLRETURN Statement::Run(const std::string& sql, const std::vector<Value>& params) {
-    SQLRETURN rc = Prepare(sql);
-    if (!Succeeded(rc)) return rc;
+    // Only the types of the parameters need the statement prepared before it
+    // runs (an empty text for a number). Else it goes to the driver whole:
+    // the server's driver then sends it in one round trip, where a prepared
+    // one becomes a named plan on the server that takes another to drop.
+    if (NeedsParameterTypes(params)) {
+        SQLRETURN rc = Prepare(sql);
+        if (!Succeeded(rc)) return rc;
+        if (!BindParameters(params)) return SQL_ERROR;
+        return Execute();
+    }
+    if (!Valid()) return SQL_INVALID_HANDLE;
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
     if (!params.empty() && !BindParameters(params)) return SQL_ERROR;
-    return Execute();
+    return SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+}
+
+bool Statement::NeedsParameterTypes(const std::vector<Value>& params) const {
+    if (!emptyTextAsNullNumber_) return false;
+    for (const Value& v : params)
+        if (const auto* text = std::get_if<std::string>(&v); text && text->empty()) return true;
+    return false;
 }
 
 SQLRETURN Statement::Fetch() { return Valid() ? SQLFetchScroll(stmt_, SQL_FETCH_NEXT, 0) : SQL_INVALID_HANDLE; }

@@ -79,7 +79,7 @@ public:
     // Binds parameters 1..n; the values must outlive Execute().
     bool BindParameters(const std::vector<Value>& params);
     SQLRETURN Execute();
-    // Prepare, bind and execute in one go.
+    // Prepare (when parameter types are needed), bind and execute in one go.
     SQLRETURN Run(const std::string& sql, const std::vector<Value>& params = {});
     SQLRETURN Fetch();
     SQLRETURN FetchAbsolute(SQLLEN row);
@@ -96,6 +96,8 @@ public:
 private:
     // Whether the prepared statement's parameter `n` (1-based) is a number.
     [[nodiscard]] bool ParameterIsNumber(SQLUSMALLINT n) const;
+    // Whether binding `params` asks for the types of the statement's parameters.
+    [[nodiscard]] bool NeedsParameterTypes(const std::vector<Value>& params) const;
 
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     std::vector<SQLLEN> indicators_;

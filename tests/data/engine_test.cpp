@@ -239,6 +239,35 @@ TEST(ServerEngine, TheSnapshotIsADatabaseFileWithTheServersRows) {
     EXPECT_EQ(copy.Count("select count(*) from ExSetupDB"), db.Count("select count(*) from ExSetupDB"));
 }
 
+TEST(ServerEngine, StatementsGoInOneRoundTripWithTheirParametersIntact) {
+    TestWorkspace ws;
+    DbSession session;
+    ASSERT_TRUE(session.IsConnected());
+    // A statement prepared on the server is a named plan there while it runs.
+    EXPECT_EQ(session.Count("select count(*) from pg_prepared_statements where ? = 1", {std::int64_t{1}}), 0);
+    // Values of every kind still arrive as given, bytes and text with
+    // quotes, backslashes and markers in it.
+    ASSERT_TRUE(session.ExecuteNative("CREATE TEMP TABLE sent (t text, n bigint, r double precision, b bytea)"));
+    const std::vector<std::string> texts = {"O'Brien", "back\\slash \\' end\\", "a ? b $1 :x", "caf\u00e9 \u2014 \U0001F600",
+                                            "line\nbreak\ttab", "';DROP TABLE sent;--", ""};
+    Blob bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<unsigned char>(i));
+    for (const std::string& text : texts)
+        ASSERT_TRUE(session.ExecuteNative("INSERT INTO sent VALUES (?, ?, ?, ?)",
+                                          {text, std::int64_t{-9007199254740993}, 0.1, bytes}))
+            << session.LastError();
+    const auto rows = session.QueryNative("SELECT t, n, r, b FROM sent");
+    ASSERT_EQ(rows.size(), texts.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Text("t"), texts[i]);
+        EXPECT_EQ(rows[i].Int("n"), -9007199254740993);
+        EXPECT_EQ(rows[i].Real("r"), 0.1);
+        const auto* stored = std::get_if<Blob>(&rows[i].Get("b"));
+        ASSERT_TRUE(stored) << i;
+        EXPECT_EQ(*stored, bytes);
+    }
+}
+
 TEST(ServerEngine, AnEmptyTextForANumberIsNoValue) {
     // A page's empty field reaches the database as ''; SQLite keeps it and
     // reads it back as no number, the server stores no value.
