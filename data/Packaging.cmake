@@ -30,12 +30,14 @@ software of a handheld companion is included.")
 # ODBC driver manager loads for the database, and the libraries the program
 # loads when it first needs them rather than at its start
 # (src/platform/LoadedLibrary.h), with the versions their shlibs files give:
-# PulseAudio's simple interface for the alarms' sound and the indicator
-# library for the tray icon.
+# PulseAudio's simple interface for the alarms' sound, the indicator
+# library for the tray icon and libpq for the saves of other desks on a
+# shared server (whose ODBC driver is suggested).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${VEXLO_INSTALL_PRIVATE})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsqliteodbc, odbcinst, libpulse0 (>= 16.1+dfsg1), libayatana-appindicator3-1 (>= 0.5.92)")
+  "libsqliteodbc, odbcinst, libpulse0 (>= 16.1+dfsg1), libayatana-appindicator3-1 (>= 0.5.92), libpq5 (>= 15)")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

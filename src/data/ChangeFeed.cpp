@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "DbSession.h"
+#include "platform/LoadedLibrary.h"
 #include "Value.h"
 
 namespace vexlo {
@@ -105,12 +106,66 @@ std::vector<std::pair<std::string, std::string>> LibpqParameters(std::string_vie
     return out;
 }
 
+// --- libpq, loaded when a feed first connects --------------------------------------
+
+namespace {
+
+// Only a program on a shared server listens, so libpq is loaded by name when
+// a feed first connects instead of being linked: linked, it would load with
+// its TLS, LDAP and SASL libraries at every start.
+struct Libpq {
+    decltype(&::PQbackendPID) PQbackendPID = nullptr;
+    decltype(&::PQclear) PQclear = nullptr;
+    decltype(&::PQconnectPoll) PQconnectPoll = nullptr;
+    decltype(&::PQconnectStartParams) PQconnectStartParams = nullptr;
+    decltype(&::PQconsumeInput) PQconsumeInput = nullptr;
+    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+    decltype(&::PQescapeIdentifier) PQescapeIdentifier = nullptr;
+    decltype(&::PQexec) PQexec = nullptr;
+    decltype(&::PQfinish) PQfinish = nullptr;
+    decltype(&::PQfreemem) PQfreemem = nullptr;
+    decltype(&::PQnotifies) PQnotifies = nullptr;
+    decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQsetnonblocking) PQsetnonblocking = nullptr;
+    decltype(&::PQsocket) PQsocket = nullptr;
+    decltype(&::PQstatus) PQstatus = nullptr;
+};
+
+const Libpq& Pq() {
+    static const platform::LoadedLibrary library("libpq.so.5");
+    static const Libpq functions{
+        VEXLO_LOADED_FUNCTION(library, PQbackendPID),
+        VEXLO_LOADED_FUNCTION(library, PQclear),
+        VEXLO_LOADED_FUNCTION(library, PQconnectPoll),
+        VEXLO_LOADED_FUNCTION(library, PQconnectStartParams),
+        VEXLO_LOADED_FUNCTION(library, PQconsumeInput),
+        VEXLO_LOADED_FUNCTION(library, PQerrorMessage),
+        VEXLO_LOADED_FUNCTION(library, PQescapeIdentifier),
+        VEXLO_LOADED_FUNCTION(library, PQexec),
+        VEXLO_LOADED_FUNCTION(library, PQfinish),
+        VEXLO_LOADED_FUNCTION(library, PQfreemem),
+        VEXLO_LOADED_FUNCTION(library, PQnotifies),
+        VEXLO_LOADED_FUNCTION(library, PQresultStatus),
+        VEXLO_LOADED_FUNCTION(library, PQsetnonblocking),
+        VEXLO_LOADED_FUNCTION(library, PQsocket),
+        VEXLO_LOADED_FUNCTION(library, PQstatus),
+    };
+    return functions;
+}
+
+bool LibpqLoaded() {
+    const Libpq& f = Pq();
+    return f.PQbackendPID && f.PQclear && f.PQconnectPoll && f.PQconnectStartParams && f.PQconsumeInput && f.PQerrorMessage && f.PQescapeIdentifier && f.PQexec && f.PQfinish && f.PQfreemem && f.PQnotifies && f.PQresultStatus && f.PQsetnonblocking && f.PQsocket && f.PQstatus;
+}
+
+}  // namespace
+
 // --- the feed ------------------------------------------------------------------------
 
 struct ChangeFeed::Connection {
     PGconn* pg = nullptr;
     ~Connection() {
-        if (pg) PQfinish(pg);
+        if (pg) Pq().PQfinish(pg);
     }
 };
 
@@ -121,6 +176,10 @@ ChangeFeed::~ChangeFeed() = default;
 
 bool ChangeFeed::StartConnect() {
     Disconnect();
+    if (!LibpqLoaded()) {
+        lastError_ = "the PostgreSQL client library (libpq.so.5) could not be loaded";
+        return false;
+    }
     auto parameters = LibpqParameters(connectionString_);
     parameters.emplace_back("connect_timeout", "5");
     parameters.emplace_back("application_name", "vexlo change feed");
@@ -132,9 +191,9 @@ bool ChangeFeed::StartConnect() {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     auto conn = std::make_unique<Connection>();
-    conn->pg = PQconnectStartParams(keywords.data(), values.data(), 0);
-    if (!conn->pg || PQstatus(conn->pg) == CONNECTION_BAD) {
-        lastError_ = conn->pg ? PQerrorMessage(conn->pg) : "out of memory";
+    conn->pg = Pq().PQconnectStartParams(keywords.data(), values.data(), 0);
+    if (!conn->pg || Pq().PQstatus(conn->pg) == CONNECTION_BAD) {
+        lastError_ = conn->pg ? Pq().PQerrorMessage(conn->pg) : "out of memory";
         return false;
     }
     conn_ = std::move(conn);
@@ -145,27 +204,27 @@ bool ChangeFeed::StartConnect() {
 ChangeFeed::Step ChangeFeed::ContinueConnect() {
     if (!conn_) return Step::Failed;
     if (listening_) return Step::Listening;
-    switch (PQconnectPoll(conn_->pg)) {
+    switch (Pq().PQconnectPoll(conn_->pg)) {
         case PGRES_POLLING_READING: return Step::WaitToRead;
         case PGRES_POLLING_WRITING: return Step::WaitToWrite;
         case PGRES_POLLING_OK: break;
         default:
-            lastError_ = PQerrorMessage(conn_->pg);
+            lastError_ = Pq().PQerrorMessage(conn_->pg);
             conn_.reset();
             return Step::Failed;
     }
     // Connected: one short statement on a server that just answered.
-    char* channel = PQescapeIdentifier(conn_->pg, channel_.c_str(), channel_.size());
-    PGresult* result = channel ? PQexec(conn_->pg, (std::string("LISTEN ") + channel).c_str()) : nullptr;
-    if (channel) PQfreemem(channel);
-    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
-    if (result) PQclear(result);
+    char* channel = Pq().PQescapeIdentifier(conn_->pg, channel_.c_str(), channel_.size());
+    PGresult* result = channel ? Pq().PQexec(conn_->pg, (std::string("LISTEN ") + channel).c_str()) : nullptr;
+    if (channel) Pq().PQfreemem(channel);
+    const bool listening = result && Pq().PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (result) Pq().PQclear(result);
     if (!listening) {
-        lastError_ = PQerrorMessage(conn_->pg);
+        lastError_ = Pq().PQerrorMessage(conn_->pg);
         conn_.reset();
         return Step::Failed;
     }
-    PQsetnonblocking(conn_->pg, 1);
+    Pq().PQsetnonblocking(conn_->pg, 1);
     listening_ = true;
     lastError_.clear();
     return Step::Listening;
@@ -188,23 +247,23 @@ bool ChangeFeed::Connect() {
 
 void ChangeFeed::Disconnect() { conn_.reset(); }
 
-bool ChangeFeed::IsConnected() const { return conn_ && listening_ && PQstatus(conn_->pg) == CONNECTION_OK; }
+bool ChangeFeed::IsConnected() const { return conn_ && listening_ && Pq().PQstatus(conn_->pg) == CONNECTION_OK; }
 
-int ChangeFeed::Socket() const { return conn_ ? PQsocket(conn_->pg) : -1; }
+int ChangeFeed::Socket() const { return conn_ ? Pq().PQsocket(conn_->pg) : -1; }
 
-int ChangeFeed::BackendPid() const { return conn_ ? PQbackendPID(conn_->pg) : 0; }
+int ChangeFeed::BackendPid() const { return conn_ ? Pq().PQbackendPID(conn_->pg) : 0; }
 
 bool ChangeFeed::Read(std::vector<std::string>& changedTables) {
     if (!conn_ || !listening_) return false;
-    if (!PQconsumeInput(conn_->pg) || PQstatus(conn_->pg) != CONNECTION_OK) {
-        lastError_ = PQerrorMessage(conn_->pg);
+    if (!Pq().PQconsumeInput(conn_->pg) || Pq().PQstatus(conn_->pg) != CONNECTION_OK) {
+        lastError_ = Pq().PQerrorMessage(conn_->pg);
         conn_.reset();
         return false;
     }
-    while (PGnotify* n = PQnotifies(conn_->pg)) {
+    while (PGnotify* n = Pq().PQnotifies(conn_->pg)) {
         if (!DbSession::IsOwnServerSession(n->be_pid) && channel_ == n->relname)
             changedTables.emplace_back(n->extra ? n->extra : "");
-        PQfreemem(n);
+        Pq().PQfreemem(n);
     }
     return true;
 }

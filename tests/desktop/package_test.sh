@@ -37,17 +37,18 @@ for f in /usr/bin/vexlo \
   grep -qx "$f" "$tmp/contents" || say "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-# libheif1 for the HEIF helper; libpulse0 and the indicator library for what
-# the program loads when it first needs it (sound, the tray icon).
+# libheif1 for the HEIF helper; libpulse0, the indicator library and libpq5
+# for what the program loads when it first needs it (sound, the tray icon,
+# the saves of other desks on a shared server).
 for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libodbc2 libc6 libsqliteodbc libheif1 libpulse0 \
-           libayatana-appindicator3-1; do
+           libayatana-appindicator3-1 libpq5; do
   grep -q "$lib" <<<"$depends" || say "the package does not depend on $lib: $depends"
 done
 # The program itself does not load those at its start.
 dpkg-deb -x "$deb" "$tmp/unpacked"
 needed=$(readelf -d "$tmp/unpacked/usr/bin/vexlo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 grep -q '^libgtk-3' <<<"$needed" || say "no libraries read from the program: $needed"
-for lib in libheif libpulse libayatana-appindicator3; do
+for lib in libheif libpulse libayatana-appindicator3 libpq; do
   if grep -q "^$lib" <<<"$needed"; then say "the program links $lib, which it loads only when needed"; fi
 done
 
