@@ -43,6 +43,7 @@
 #include "FiveProgrammes.h"
 #include "data/DataSource.h"
 #include "data/DbSession.h"
+#include "data/PhotoFiles.h"
 #include "data/ProcessState.h"
 #include "data/QuenbyDB.h"
 #include "pagehost/ExSetupView.h"
@@ -190,7 +191,15 @@ std::vector<double> SwitchMs(vexlo::CExSetupView& view, const std::string& page,
 std::vector<PageSwitch> PageSwitches(const fs::path& folder, int runs, const std::vector<std::string>& only) {
     FillFiveProgrammes();
     FillFiveMeasurementHistories();
-    WriteMeasurementPhotos(vexlo::CQuenbyDB::WorkingFolder() / "images", 3);
+    const fs::path images = vexlo::CQuenbyDB::WorkingFolder() / "images";
+    WriteMeasurementPhotos(images, 3);
+    // On a server the pages read the photos from its photo table.
+    if (vexlo::IsServerMode()) {
+        vexlo::DbSession session;
+        std::string error;
+        if (!session.InTransaction([&] { return vexlo::ImportPhotosFrom(session, images, error); }))
+            std::fprintf(stderr, "the photos could not be put on the server: %s\n", error.c_str());
+    }
     vexlo::platform::SetMessageBoxHook([](const vexlo::platform::MessageBoxRequest& request) -> std::optional<int> {
         std::fprintf(stderr, "unexpected message: %s\n", request.text.c_str());
         return vexlo::platform::IDNO;
