@@ -22,18 +22,27 @@ inline bool OnServer() {
     return on != nullptr && *on != '\0' && std::string(on) != "0";
 }
 
-// The connection string with its database replaced (or added).
-inline std::string WithDatabase(const std::string& connection, const std::string& database) {
+// The connection string with the attribute `key` (or its other name
+// `alias`) replaced by key=value, or added.
+inline std::string WithAttribute(const std::string& connection, const std::string& key, const std::string& value,
+                                 const std::string& alias = {}) {
     std::string out;
     size_t start = 0;
     while (start < connection.size()) {
         size_t end = connection.find(';', start);
         if (end == std::string::npos) end = connection.size();
         const std::string item = connection.substr(start, end - start);
-        if (!item.empty() && !EqualsNoCase(item.substr(0, item.find('=')), "Database")) out += item + ";";
+        const std::string name = item.substr(0, item.find('='));
+        if (!item.empty() && !EqualsNoCase(name, key) && (alias.empty() || !EqualsNoCase(name, alias)))
+            out += item + ";";
         start = end + 1;
     }
-    return out + "Database=" + database;
+    return out + key + "=" + value;
+}
+
+// The connection string with its database replaced (or added).
+inline std::string WithDatabase(const std::string& connection, const std::string& database) {
+    return WithAttribute(connection, "Database", database);
 }
 
 inline std::string DatabaseOf(const std::string& connection) {

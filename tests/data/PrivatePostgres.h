@@ -36,19 +36,8 @@ public:
     std::string NewDatabase() { return ConnectionString(NewDatabaseName()); }
     // As the server's owner, or as another role (which the server lets in without a password).
     [[nodiscard]] std::string ConnectionString(const std::string& database, const std::string& role = {}) const {
-        std::string connection = WithDatabase(base_, database);
-        if (role.empty()) return connection;
-        std::string out;
-        size_t start = 0;
-        while (start < connection.size()) {
-            size_t end = connection.find(';', start);
-            if (end == std::string::npos) end = connection.size();
-            const std::string item = connection.substr(start, end - start);
-            const std::string key = item.substr(0, item.find('='));
-            if (!item.empty() && !EqualsNoCase(key, "Username") && !EqualsNoCase(key, "UID")) out += item + ";";
-            start = end + 1;
-        }
-        return out + "Username=" + role;
+        const std::string connection = WithDatabase(base_, database);
+        return role.empty() ? connection : WithAttribute(connection, "Username", role, "UID");
     }
 
 private:
