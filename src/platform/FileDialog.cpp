@@ -30,6 +30,23 @@ std::string CaseFreePattern(const std::string& pattern) {
 void SetFileDialogHook(FileDialogHook hook) { g_dialogHook = std::move(hook); }
 void SetProgramStartHook(ProgramStartHook hook) { g_startHook = std::move(hook); }
 
+namespace {
+
+// Runs a chooser and gives its chosen path, if any; the chooser is freed.
+std::optional<std::string> RunChooser(GtkFileChooserNative* dialog) {
+    std::optional<std::string> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = name;
+            g_free(name);
+        }
+    }
+    g_object_unref(dialog);
+    return chosen;
+}
+
+}  // namespace
+
 std::optional<std::string> ChooseFileToOpen(const FileDialogRequest& request) {
     if (g_dialogHook)
         if (auto answer = g_dialogHook(request)) return *answer;
@@ -44,15 +61,7 @@ std::optional<std::string> ChooseFileToOpen(const FileDialogRequest& request) {
         for (const std::string& p : f.patterns) gtk_file_filter_add_pattern(filter, CaseFreePattern(p).c_str());
         gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
     }
-    std::optional<std::string> chosen;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-            chosen = name;
-            g_free(name);
-        }
-    }
-    g_object_unref(dialog);
-    return chosen;
+    return RunChooser(dialog);
 }
 
 std::optional<std::string> ChooseFolder(FileDialogRequest request) {
@@ -65,15 +74,7 @@ std::optional<std::string> ChooseFolder(FileDialogRequest request) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, TRUE);
-    std::optional<std::string> chosen;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-            chosen = name;
-            g_free(name);
-        }
-    }
-    g_object_unref(dialog);
-    return chosen;
+    return RunChooser(dialog);
 }
 
 bool StartProgram(const std::vector<std::string>& argv) {
