@@ -7,6 +7,10 @@
 namespace vexlo {
 
 namespace {
+bool IsSynchronisationMark(const std::string& column) {
+    return EqualsNoCase(column, "Attribute") || EqualsNoCase(column, "HandheldUID");
+}
+
 std::string Quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -17,6 +21,10 @@ std::string Quoted(const std::string& name) {
 RowVersioning::RowVersioning(std::vector<Column> columns, Form form) : columns_(std::move(columns)) {
     std::string list;
     for (const Column& c : columns_) {
+        // A synchronisation marks what it touched (Attribute, HandheldUID);
+        // a save reads those afresh (RecordConventions), so a change of them
+        // alone is no change of what the page shows.
+        if (IsSynchronisationMark(c.name)) continue;
         const std::string column = Quoted(c.name);
         if (form == Form::SqliteQuote) {
             // quote() writes every value as a literal that reads back the same:
@@ -28,7 +36,10 @@ RowVersioning::RowVersioning(std::vector<Column> columns, Form form) : columns_(
             list += (list.empty() ? "" : ", ") + column;
         }
     }
-    if (columns_.empty()) return;
+    if (list.empty()) {
+        columns_.clear();  // nothing to compare
+        return;
+    }
     // The server writes a row value as text the same way (floats shortest
     // exact, byte strings in hex, NULL apart from the empty text); its digest
     // keeps the condition short.

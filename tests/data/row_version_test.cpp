@@ -87,6 +87,28 @@ TEST(RowVersion, SavesOfARowNobodyElseChangedGoOnSucceeding) {
     EXPECT_EQ(AsDouble(Stored(c, "HR")), 0.1);
 }
 
+// A synchronisation that only marks a record (its attribute and handheld id)
+// changed nothing the page shows: the save goes through and marks it 'U', as
+// the record rules say. A change of a value is still refused.
+TEST(RowVersion, ASynchronisationsMarksAloneAreNoChangeOfTheRecord) {
+    TestWorkspace ws;
+    TestController c("IrrMeasDB", kReadings);
+    AddReading(c);
+    c.Open("IrrMeasDB", kReadings);
+    ASSERT_TRUE(c.FetchRow(1));
+    TestController conduit("IrrMeasDB", kReadings);
+    ASSERT_TRUE(conduit.Execute("UPDATE IrrMeasDB SET Attribute = ' ', HandheldUID = 9"));
+    Record edit = Edit(c, "HR", 70.0);
+    ASSERT_TRUE(UpdateRecord(c, 1, edit));
+    EXPECT_EQ(AsDouble(Stored(c, "HR")), 70.0);
+    EXPECT_EQ(AsInt(Stored(c, "HandheldUID")), 9);
+    EXPECT_EQ(ReadAttribute(Stored(c, "Attribute")), SyncAttribute::Updated);
+
+    ASSERT_TRUE(conduit.Execute("UPDATE IrrMeasDB SET HR = 80"));
+    EXPECT_FALSE(c.UpdateRow(1, Edit(c, "HR", 71.0)));
+    EXPECT_EQ(AsDouble(Stored(c, "HR")), 80.0);
+}
+
 TEST(RowVersion, ARolledBackSaveLeavesTheRowAsShown) {
     TestWorkspace ws;
     TestController c("IrrMeasDB", kReadings);
@@ -141,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TrailingBlank", "note", std::string("a,b|c"), std::string("a,b|c ")},
         ValueCase{"SeparatorsInText", "note", std::string("1:a,2:b"), std::string("1:a"), },
         ValueCase{"Unicode", "note", std::string("Gr\xc3\xbc\xc3\x9f" "e \"x\"\n"), std::string("Gr\xc3\xbc\xc3\x9f" "e")},
-        ValueCase{"TextNumberToNumber", "Attribute", std::string("78"), std::string("N")},
-        ValueCase{"IntegerColumnHoldingAReal", "HandheldUID", 2.5, std::int64_t{2}},
+        ValueCase{"TextNumberToText", "note", std::string("78"), std::string("N")},
         ValueCase{"Date", "date", std::string("2024-05-01"), std::string("2024-05-02")}),
     [](const ::testing::TestParamInfo<ValueCase>& test) { return std::string(test.param.name); });
 
@@ -158,6 +179,21 @@ TEST(RowVersion, ByteStringsCompareByEveryByte) {
     Blob changed = bits;
     changed.back() = 4;  // after a zero byte
     ASSERT_TRUE(other.Execute("update MeasBitmapDB set Bits = ?", {changed}));
+    EXPECT_FALSE(desk.UpdateRow(1, Edit(desk, "Type", std::int64_t{3})));
+    EXPECT_TRUE(desk.RowChangedSinceShown());
+}
+
+// SQLite keeps a real given to an integer column as a real: read back it
+// compares equal, and its change to the integer next to it is seen.
+TEST(RowVersion, AnIntegerColumnHoldingARealComparesAsStored) {
+    TestWorkspace ws;
+    TestController desk("MeasBitmapDB", " where ID = 2");
+    ASSERT_TRUE(desk.Execute("INSERT INTO MeasBitmapDB (ID, Type, Height, Attribute) VALUES (2, 1, 2.5, 'N')"));
+    desk.Open("MeasBitmapDB", " where ID = 2");
+    TestController other("MeasBitmapDB", " where ID = 2");
+    ASSERT_TRUE(desk.FetchRow(1));
+    ASSERT_TRUE(desk.UpdateRow(1, Edit(desk, "Type", std::int64_t{2}))) << "the value as read did not compare equal";
+    ASSERT_TRUE(other.Execute("update MeasBitmapDB set Height = 2"));
     EXPECT_FALSE(desk.UpdateRow(1, Edit(desk, "Type", std::int64_t{3})));
     EXPECT_TRUE(desk.RowChangedSinceShown());
 }
