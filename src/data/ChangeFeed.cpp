@@ -294,6 +294,23 @@ void ChangeWatch::StopTimer(unsigned& source) {
     source = 0;
 }
 
+void ChangeWatch::After(std::chrono::milliseconds wait, unsigned& source, void (ChangeWatch::*step)()) {
+    struct Call {
+        ChangeWatch* watch;
+        unsigned* source;
+        void (ChangeWatch::*step)();
+    };
+    source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(wait.count()),
+        +[](gpointer data) -> gboolean {
+            const auto* call = static_cast<Call*>(data);
+            *call->source = 0;
+            (call->watch->*call->step)();
+            return G_SOURCE_REMOVE;
+        },
+        new Call{this, &source, step}, +[](gpointer data) { delete static_cast<Call*>(data); });
+}
+
 void ChangeWatch::StopWatching() {
     if (fdSource_) g_source_remove(fdSource_);
     fdSource_ = 0;
@@ -306,15 +323,7 @@ void ChangeWatch::TryConnect() {
         return;
     }
     // A server that never answers is given up after a while.
-    connectTimeout_ = g_timeout_add(
-        static_cast<guint>(timing_.connectLimit.count()),
-        +[](gpointer self) -> gboolean {
-            auto* watch = static_cast<ChangeWatch*>(self);
-            watch->connectTimeout_ = 0;
-            watch->Lost();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    After(std::chrono::duration_cast<std::chrono::milliseconds>(timing_.connectLimit), connectTimeout_, &ChangeWatch::Lost);
     Advance();
 }
 
@@ -357,15 +366,7 @@ void ChangeWatch::Lost() {
     // not flooded with attempts.
     const auto wait = nextRetry_;
     nextRetry_ = std::min(nextRetry_ * 2, timing_.lastRetry);
-    retrySource_ = g_timeout_add(
-        static_cast<guint>(wait.count()),
-        +[](gpointer self) -> gboolean {
-            auto* watch = static_cast<ChangeWatch*>(self);
-            watch->retrySource_ = 0;
-            watch->TryConnect();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    After(wait, retrySource_, &ChangeWatch::TryConnect);
 }
 
 void ChangeWatch::OnReadable() {
@@ -386,15 +387,7 @@ void ChangeWatch::Arrived() {
     StopTimer(quietSource_);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*burstStart_ + timing_.longest - now);
     const auto wait = std::max(std::chrono::milliseconds(0), std::min(timing_.quiet, left));
-    quietSource_ = g_timeout_add(
-        static_cast<guint>(wait.count()),
-        +[](gpointer self) -> gboolean {
-            auto* watch = static_cast<ChangeWatch*>(self);
-            watch->quietSource_ = 0;
-            watch->Fire();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    After(wait, quietSource_, &ChangeWatch::Fire);
 }
 
 void ChangeWatch::Fire() {

@@ -100,6 +100,8 @@ private:
     void Fire();
     void StopWatching();
     void StopTimer(unsigned& source);
+    // Runs `step` once after `wait`; `source` names the timer until it fires.
+    void After(std::chrono::milliseconds wait, unsigned& source, void (ChangeWatch::*step)());
 
     ChangeFeed feed_;
     std::function<void()> changed_;
